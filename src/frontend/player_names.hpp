@@ -1,0 +1,5 @@
+#pragma once
+namespace korvalix {
+struct Game;
+void enterNames(Game& game);
+}  // namespace korvalix

@@ -1,0 +1,10 @@
+#include "game/enemy_groups.hpp"
+
+#include "game/game.hpp"
+
+namespace korvalix {
+
+void resetEnemyGroups(Game&) {}
+void updateEnemyGroups(Game&) {}
+
+}  // namespace korvalix

@@ -1,0 +1,9 @@
+#include "game/explosions.hpp"
+
+#include "game/game.hpp"
+
+namespace korvalix {
+
+void explode(Game&) {}
+
+}  // namespace korvalix

@@ -1,0 +1,37 @@
+#pragma once
+// The record and the machine travel together: every operation of the game
+// takes a Game by reference, and a test builds a fresh one in one line.
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "assets/sprite_catalogue.hpp"
+#include "game/game_state.hpp"
+#include "platform/machine.hpp"
+
+namespace korvalix {
+
+class FmSound;
+
+// The title menu's crosshair: its position and where it was last drawn.
+struct MenuCursor {
+    int16_t x = 150, y = 100;
+    int16_t drawnX = 150, drawnY = 100;
+};
+
+struct Game {
+    explicit Game(std::filesystem::path driveDirectory) : machine(std::move(driveDirectory)) {}
+
+    Machine machine;
+    GameState state;
+    SpriteCatalogue sprites;
+    std::optional<MenuCursor> menuCursor;  // once the menu has run
+    long framesBegun = 0;                  // runFrame calls begun
+    bool soundRequested = false;           // --sound: start-up leaves the switch off
+
+    Screen& screen() { return machine.screen; }
+    Keyboard& keyboard() { return machine.keyboard; }
+    Files& files() { return machine.files; }
+};
+
+}  // namespace korvalix

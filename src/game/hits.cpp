@@ -1,0 +1,9 @@
+#include "game/hits.hpp"
+
+#include "game/game.hpp"
+
+namespace korvalix {
+
+void hitHelicopters(Game&) {}
+
+}  // namespace korvalix

@@ -1,0 +1,1 @@
+#include "host/headless/headless_host.hpp"

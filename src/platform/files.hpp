@@ -1,0 +1,69 @@
+#pragma once
+// Drive C: is a host directory. The game speaks DOS paths; each part is
+// matched case-insensitively against what exists, and nothing typed or read
+// from a file can leave the drive's directory: "..", ".", "/", empty parts,
+// absolute host paths and other drive letters are "Path not found". One file
+// at a time is open, as channel 1. A file opened for output is written to a
+// temporary file beside it and renamed over the old one when it is closed,
+// so a failure never leaves half a table.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvalix {
+
+class Clock;
+
+enum class OpenMode { input, output, binary };
+
+class Files {
+public:
+    Files(std::filesystem::path driveDirectory, Clock& clock);
+    ~Files();
+
+    const std::filesystem::path& driveDirectory() const { return drive_; }
+
+    void open(std::string_view dosName, OpenMode mode);  // "File not found" for a missing input
+    void close();                                        // also renames an output into place
+    bool isOpen() const;
+
+    // Text input (the field rules of the high-score and help files).
+    std::string readLine();        // the whole line up to CR LF; "Input past end of file" at the end
+    std::string readField();       // one text field
+    int16_t readNumberField();     // one number field; "Overflow" out of range
+    // Text output, as the screen prints: numbers in their printed form.
+    void write(std::string_view text);
+    void writeNumber(int value);
+    void writeLineEnd();           // CR LF
+
+    // Binary input. A read past the end is no failure (the bytes are 0).
+    uint8_t readByte();
+    int16_t readWord();            // two bytes, little-endian, signed
+    std::vector<uint8_t> readBytes(std::size_t count);
+    // The bytes not yet read, for decoders that walk the file in place.
+    std::span<const uint8_t> remainingBytes() const;
+    void skipBytes(std::size_t count);
+
+    void kill(std::string_view dosName);   // "File not found" when missing
+    void chdir(std::string_view dosPath);  // "Path not found" when it does not name a folder
+    void goToRoot();                       // the drive's root; no shell is ever started
+
+    // The host path that a DOS path names, "Path not found" when it cannot.
+    // A missing last part resolves to a new name in an existing folder.
+    std::filesystem::path resolve(std::string_view dosPath) const;
+    // The current directory as DOS writes it, e.g. "C:\KORVALIX".
+    std::string currentDirectory() const;
+
+private:
+    struct Channel;
+    std::filesystem::path drive_;
+    std::vector<std::string> current_;  // host names of the folders below the root
+    Clock& clock_;
+    std::unique_ptr<Channel> channel_;
+};
+
+}  // namespace korvalix

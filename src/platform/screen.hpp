@@ -51,9 +51,8 @@ public:
 
     ScreenMode mode() const { return mode_; }
     // Asking for the mode already set changes nothing. Entering the graphics
-    // mode clears the screen to 0, the palette to the VGA default, the view
-    // to the whole screen and the text position to (1, 1); entering text
-    // mode blanks the 80x25 cells.
+    // mode sets screen and palette all 0, the view to the whole screen and the
+    // text position to (1, 1); entering text mode blanks the 80x25 cells.
     void setMode(ScreenMode mode);
 
     void clear();     // the view (the whole screen when none is set) to colour 0; text position (1, 1)

@@ -28,6 +28,7 @@ struct Game {
     std::optional<MenuCursor> menuCursor;  // once the menu has run
     long framesBegun = 0;                  // runFrame calls begun
     bool soundRequested = false;           // --sound: start-up leaves the switch off
+    std::optional<double> fixedSeed;       // --seed: instead of the time of day
 
     Screen& screen() { return machine.screen; }
     Keyboard& keyboard() { return machine.keyboard; }

@@ -29,6 +29,9 @@ public:
 
     void open(std::string_view dosName, OpenMode mode);  // "File not found" for a missing input
     void close();                                        // also renames an output into place
+    // A failure unwound past the open file: close it without keeping a
+    // half-written output (the old file stays as it was). Safe when closed.
+    void abandon();
     bool isOpen() const;
 
     // Text input (the field rules of the high-score and help files).

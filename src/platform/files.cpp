@@ -11,6 +11,7 @@ Files::Files(std::filesystem::path driveDirectory, Clock& clock) : drive_(std::m
 Files::~Files() = default;
 void Files::open(std::string_view, OpenMode) { throw Failure(Failure::fileNotFound); }
 void Files::close() {}
+void Files::abandon() {}
 bool Files::isOpen() const { return false; }
 std::string Files::readLine() { throw Failure(Failure::inputPastEnd); }
 std::string Files::readField() { throw Failure(Failure::inputPastEnd); }

@@ -1,7 +1,41 @@
-#include "game/game.hpp"
-#include "game/program.hpp"
+// The command line picks the host; the run does the rest.
+#include <cstdio>
+#include <memory>
 
-int main() {
-    korvalix::Game game(".");
-    return korvalix::runProgram(game);
+#include "host/headless/headless_host.hpp"
+#include "host/options.hpp"
+#include "host/run.hpp"
+#ifdef KORVALIX_HAVE_SDL
+#include "host/sdl/sdl_host.hpp"
+#endif
+
+int main(int argc, char* argv[]) {
+    using namespace korvalix;
+    Options options;
+    try {
+        options = parseOptions(argc, argv);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "korvalix: %s\n%s", error.what(), usageText);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (options.headless) {
+        HeadlessHost host;
+        return runKorvalix(options, host);
+    }
+#ifdef KORVALIX_HAVE_SDL
+    SdlHostSettings settings;
+    settings.fullscreen = options.fullscreen;
+    settings.scale = options.scale;
+    settings.screenshotDirectory = playerDataDirectory() / "screenshots";
+    SdlHost host(settings);
+    if (!host.opened()) return 1;
+    return runKorvalix(options, host);
+#else
+    std::fprintf(stderr, "korvalix: built without a window; use --headless\n");
+    return 2;
+#endif
 }

@@ -1,1 +1,0 @@
-#include "host/headless/headless_host.hpp"

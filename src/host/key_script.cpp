@@ -1,0 +1,149 @@
+#include "host/key_script.hpp"
+
+#include <charconv>
+#include <utility>
+
+namespace korvalix {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    const KeyString& key;
+};
+
+// `quote` is ours: a double quote cannot stand alone or inside quotes, yet a
+// player can type one at the name prompt, and a recording must replay it.
+const NamedKey namedKeys[] = {
+    {"esc", keys::esc},       {"enter", keys::enter},   {"tab", keys::tab},
+    {"backspace", keys::backspace}, {"space", keys::space}, {"left", keys::left},
+    {"right", keys::right},   {"up", keys::up},         {"down", keys::down},
+    {"insert", keys::insert}, {"delete", keys::del},
+};
+const KeyString quoteKey = "\"";
+
+bool printable(char c) { return c > ' ' && c < 127; }
+
+[[noreturn]] void fail(int line, std::string_view token, std::string_view why) {
+    throw ScriptError("line " + std::to_string(line) + ": " + std::string(why) + ": " +
+                      std::string(token));
+}
+
+// One token without its repeat count, as keys.
+std::vector<KeyString> keysOf(std::string_view token, int line) {
+    if (token == "idle") return {keys::none};
+    if (token == "quote") return {quoteKey};
+    for (const NamedKey& named : namedKeys)
+        if (token == named.name) return {named.key};
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+        std::vector<KeyString> result;
+        for (char c : token.substr(1, token.size() - 2)) result.push_back(KeyString(1, c));
+        if (result.empty()) fail(line, token, "empty text");
+        return result;
+    }
+    if (token.size() == 1 && printable(token[0]) && token[0] != '"' && token[0] != '#')
+        return {KeyString(token)};
+    fail(line, token, "unknown key");
+}
+
+}  // namespace
+
+KeyScript parseKeyScript(std::string_view text) {
+    KeyScript script;
+    int line = 1;
+    bool first = true;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            continue;
+        }
+        // A token: a quoted text keeps its blanks; a repeat count may follow.
+        std::size_t start = i;
+        if (c == '"') {
+            std::size_t close = text.find('"', i + 1);
+            std::size_t lineEnd = text.find('\n', i + 1);
+            if (close == std::string_view::npos || close > lineEnd)
+                fail(line, text.substr(i, std::min(lineEnd, text.size()) - i), "unclosed quote");
+            i = close + 1;
+        }
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') ++i;
+        std::string_view token = text.substr(start, i - start);
+
+        if (first && token.starts_with("seed=")) {
+            std::string_view number = token.substr(5);
+            double seed = 0;
+            auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), seed);
+            if (error != std::errc() || end != number.data() + number.size() || number.empty())
+                fail(line, token, "bad seed");
+            script.seed = seed;
+            first = false;
+            continue;
+        }
+        first = false;
+
+        long count = 1;
+        std::size_t star = token.rfind('*');
+        if (star != std::string_view::npos && star > 0 && star + 1 < token.size() &&
+            !(token.front() == '"' && star < token.rfind('"'))) {
+            std::string_view number = token.substr(star + 1);
+            auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), count);
+            if (error != std::errc() || end != number.data() + number.size() || count < 0 ||
+                count > 100'000'000)
+                fail(line, token, "bad repeat count");
+            token = token.substr(0, star);
+        }
+        std::vector<KeyString> keysOfToken = keysOf(token, line);
+        for (long n = 0; n < count; ++n)
+            for (const KeyString& key : keysOfToken) script.tokens.push_back({key});
+    }
+    return script;
+}
+
+namespace {
+
+std::string tokenName(const KeyString& key) {
+    if (key.empty()) return "idle";
+    if (key == quoteKey) return "quote";
+    for (const NamedKey& named : namedKeys)
+        if (key == named.key) return std::string(named.name);
+    if (key.size() == 1 && printable(key[0]) && key[0] != '#') return key;
+    if (key == "#") return "\"#\"";
+    return "idle";  // no host key makes anything else
+}
+
+}  // namespace
+
+std::string writeKeyScript(const std::vector<ScriptToken>& tokens, std::optional<double> seed) {
+    std::string out = "# korvalix key script\n";
+    if (seed) {
+        char buffer[64];
+        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *seed);
+        (void)error;
+        out += "seed=" + std::string(buffer, end) + "\n";
+    }
+    int onLine = 0;
+    for (std::size_t i = 0; i < tokens.size();) {
+        std::size_t run = i + 1;
+        while (run < tokens.size() && tokens[run].key == tokens[i].key) ++run;
+        std::string token = tokenName(tokens[i].key);
+        if (run - i > 1) token += "*" + std::to_string(run - i);
+        out += token;
+        out += (++onLine % 16 == 0) ? "\n" : " ";
+        i = run;
+    }
+    out += "\n";
+    return out;
+}
+
+}  // namespace korvalix

@@ -1,0 +1,119 @@
+#include "host/run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "game/game.hpp"
+#include "game/program.hpp"
+#include "host/dumps.hpp"
+#include "host/key_script.hpp"
+#include "host/png_writer.hpp"
+#include "platform/host.hpp"
+
+namespace korvalix {
+
+namespace fs = std::filesystem;
+
+bool writeScreenshot(const Game& game, const fs::path& path) {
+    return writePng(path, renderScreen(game.machine.screen));
+}
+
+fs::path playerDataDirectory() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "korvalix";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : ".") / ".local" / "share" / "korvalix";
+}
+
+namespace {
+
+// Where the installed pictures and data files are: beside the program in a
+// build tree (drive/KORVALIX), or in the installed share directory.
+fs::path installedData() {
+    if (const char* env = std::getenv("KORVALIX_DATA"); env && *env) return env;
+    std::error_code error;
+    fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    if (!error && fs::is_directory(exe.parent_path() / "drive" / "KORVALIX"))
+        return exe.parent_path() / "drive" / "KORVALIX";
+    return KORVALIX_INSTALLED_DATA;
+}
+
+double secondsSinceMidnight() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+}
+
+void writeOutputs(const Options& options, const Game& game) {
+    if (options.dumpScreen) writeFile(*options.dumpScreen, screenDump(game));
+    if (options.dumpState) writeFile(*options.dumpState, stateJson(game));
+    if (options.screenshot) writeScreenshot(game, *options.screenshot);
+    if (options.record)
+        writeFile(*options.record, writeKeyScript(game.machine.keyboard.recorded(), game.fixedSeed));
+}
+
+}  // namespace
+
+fs::path layOutPlayerDrive() {
+    fs::path drive = playerDataDirectory();
+    fs::path folder = drive / "KORVALIX";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    fs::path source = installedData();
+    for (const auto& entry : fs::directory_iterator(source, error)) {
+        fs::path target = folder / entry.path().filename();
+        if (entry.is_regular_file() && !fs::exists(target))
+            fs::copy_file(entry.path(), target, error);
+    }
+    if (!fs::exists(drive / "korvalix.dat")) {
+        std::ofstream pointer(drive / "korvalix.dat", std::ios::binary);
+        pointer << "C:\\KORVALIX\r\n";
+    }
+    return drive;
+}
+
+int runKorvalix(const Options& options, Host& host) {
+    KeyScript script;
+    if (options.script) {
+        std::ifstream in(*options.script, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "korvalix: cannot read the script %s\n", options.script->c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        try {
+            script = parseKeyScript(text.str());
+        } catch (const ScriptError& error) {
+            std::fprintf(stderr, "korvalix: %s: %s\n", options.script->c_str(), error.what());
+            return 2;
+        }
+    }
+    fs::path drive = options.drive ? *options.drive : layOutPlayerDrive();
+    if (!fs::is_directory(drive)) {
+        std::fprintf(stderr, "korvalix: the drive %s is not a directory\n", drive.c_str());
+        return 2;
+    }
+
+    auto game = std::make_unique<Game>(drive);
+    Machine& machine = game->machine;
+    machine.clock.setStartOfDay(secondsSinceMidnight());
+    // One seed for the whole run, so that a recording replays it: --seed,
+    // then the script's own, then the time of day.
+    game->fixedSeed = options.seed ? options.seed : script.seed ? script.seed : secondsSinceMidnight();
+    game->soundRequested = options.sound;
+    if (options.script) machine.keyboard.useScript(std::move(script.tokens));
+    if (options.record) machine.keyboard.startRecording();
+    machine.attachHost(&host);
+
+    int status = runProgram(*game);
+    machine.attachHost(nullptr);
+    writeOutputs(options, *game);
+    return status;
+}
+
+}  // namespace korvalix

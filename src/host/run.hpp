@@ -1,0 +1,28 @@
+#pragma once
+// One run of the program around a host: the drive, the keyboard (live, a
+// script or recorded), the game, and what the run leaves behind.
+#include <filesystem>
+
+#include "host/options.hpp"
+
+namespace korvalix {
+
+class Host;
+struct Game;
+
+// Returns the exit status: 0 at the end of a script or on Quit, 1 after a
+// fatal message, 2 for a script that cannot be read.
+int runKorvalix(const Options& options, Host& host);
+
+// Written by both hosts: the screenshot of what is on the screen now.
+bool writeScreenshot(const Game& game, const std::filesystem::path& path);
+
+// $XDG_DATA_HOME/korvalix, or ~/.local/share/korvalix.
+std::filesystem::path playerDataDirectory();
+
+// The player's own drive: laid out from the installed data on the first run
+// (korvalix.dat in its root, the data in KORVALIX\); files the player already
+// has (scores, speed) are never overwritten.
+std::filesystem::path layOutPlayerDrive();
+
+}  // namespace korvalix

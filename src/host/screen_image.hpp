@@ -1,0 +1,23 @@
+#pragma once
+// What a player sees: the screen as RGB pixels. Graphics mode is 320x200,
+// each 6-bit component c shown as c*4 + c/16; text mode is 640x400, the
+// 80x25 cells in 8x16 pixels (our 8x8 font doubled in height) in the
+// sixteen colours of a VGA text screen.
+#include <cstdint>
+#include <vector>
+
+namespace korvalix {
+
+class Screen;
+
+struct ScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // width * height * 3
+};
+
+ScreenImage renderScreen(const Screen& screen);
+// The same picture as 0xAARRGGBB words, for a window's texture.
+void renderScreenArgb(const Screen& screen, std::vector<uint32_t>& out, int& width, int& height);
+
+}  // namespace korvalix

@@ -1,10 +1,100 @@
 #include "frontend/high_scores.hpp"
 
+#include "frontend/input_file.hpp"
 #include "game/game.hpp"
 
 namespace korvalix {
 
-void recordHighScore(Game&) {}
-void showHighScores(Game&) {}
+namespace {
+
+constexpr std::array<const char*, 10> rankLabels = {
+    "I   : ", "II  : ", "III : ", "IV  : ", "V   : ", "VI  : ", "VII : ", "VIII: ", "IX  : ", "X   : ",
+};
+
+// Each score but the last fills a print zone of fourteen characters.
+constexpr std::size_t scoreZone = 14;
+
+const char* tableFileFor(const GameState& state) { return state.playerCount == 2 ? "scores.2" : "scores.1"; }
+
+void printTable(Screen& screen, const HighScoreTable& table) {
+    for (std::size_t rank = 0; rank < table.size(); ++rank) {
+        screen.print(rankLabels[rank]);
+        screen.print(table[rank].name);
+        screen.print("  ");
+        screen.printNumber(table[rank].score, true);
+    }
+}
+
+void waitForEsc(Keyboard& keyboard) {
+    while (keyboard.pollKey() != keys::esc) {
+    }
+}
+
+}  // namespace
+
+HighScoreTable readHighScoreTable(Game& game, std::string_view fileName) {
+    HighScoreTable table;
+    InputFile file(game.files(), fileName);
+    for (HighScoreRow& row : table) row.score = file->readNumberField();
+    for (HighScoreRow& row : table) row.name = file->readField();
+    return table;
+}
+
+std::string highScoreLine(const HighScoreTable& table) {
+    std::string line;
+    for (std::size_t rank = 0; rank < table.size(); ++rank) {
+        std::string number = Screen::numberText(table[rank].score);
+        line += number;
+        if (rank + 1 < table.size()) line.append(scoreZone - number.size(), ' ');
+    }
+    return line;
+}
+
+void writeHighScoreTable(Game& game, std::string_view fileName, const HighScoreTable& table) {
+    Files& files = game.files();
+    std::string line = highScoreLine(table);
+    files.open(fileName, OpenMode::output);
+    files.write(line);
+    files.writeLineEnd();
+    for (const HighScoreRow& row : table) {
+        files.write(row.name);
+        files.writeLineEnd();
+    }
+    files.close();
+}
+
+void recordHighScore(Game& game) {
+    const GameState& state = game.state;
+    std::string nameLine = state.pilots[0].name;
+    if (state.playerCount == 2) nameLine += " & " + state.pilots[1].name;
+    const char* fileName = tableFileFor(state);
+
+    HighScoreTable table = readHighScoreTable(game, fileName);
+    // The first rank strictly below: a tie goes after every row with its score.
+    std::size_t rank = 0;
+    while (rank < table.size() && table[rank].score >= state.score) ++rank;
+    // Nothing qualifies: the file keeps its bytes.
+    if (rank == table.size()) return;
+
+    for (std::size_t below = table.size() - 1; below > rank; --below) table[below] = table[below - 1];
+    table[rank] = {state.score, nameLine};
+    writeHighScoreTable(game, fileName, table);
+}
+
+void showHighScores(Game& game) {
+    Screen& screen = game.screen();
+    screen.setTextColour(200);
+    // If "scores.2" is missing, the one-player table is already on the screen
+    // when the failure is taken.
+    HighScoreTable solo = readHighScoreTable(game, "scores.1");
+    screen.clearAll();
+    screen.print("One player game high score !", true);
+    printTable(screen, solo);
+    screen.print("", true);
+    HighScoreTable pairs = readHighScoreTable(game, "scores.2");
+    screen.print("Two player game high score !", true);
+    printTable(screen, pairs);
+    waitForEsc(game.keyboard());
+}
 
 }  // namespace korvalix

@@ -20,7 +20,9 @@ void Keyboard::push(const KeyString& key) {
 
 std::optional<KeyString> Keyboard::nextToken() {
     if (scriptPosition_ >= script_->size()) throw ProgramEnd{0};
-    return (*script_)[scriptPosition_++].key;
+    const KeyString& key = (*script_)[scriptPosition_++].key;
+    record(key);
+    return key;
 }
 
 KeyString Keyboard::pollKey() {
@@ -32,7 +34,7 @@ KeyString Keyboard::pollKey() {
         queue_.pop_front();
         // A key that ended a wait was recorded there; the replay's wait leaves
         // it queued for this poll, just as here.
-        if (!scripted() && !carried_) record(key);
+        if (!carried_) record(key);
         carried_ = false;
         return key;
     }
@@ -48,6 +50,7 @@ void Keyboard::sleep() {
             KeyString key = *nextToken();
             if (!key.empty()) {
                 queue_.push_back(key);
+                carried_ = true;
                 return;
             }
         } else {

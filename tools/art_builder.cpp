@@ -1,0 +1,366 @@
+// The art builder: turns the sources in art/ into the game's GIF87a pictures.
+//
+//   art_builder ART_DIR OUT_DIR [--preview PNG_DIR]
+//
+// ART_DIR holds palette.txt (the master palette every picture shares),
+// legend.txt (the characters all pixel art may use), pixels/*.px (pixel art
+// drawn in characters), sheets.layout (the three sprite sheets: which art
+// sits at which rectangle) and pictures/NAME.layout (one full-screen
+// picture each, written as NAME.gif).
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "art_canvas.hpp"
+#include "art_sources.hpp"
+#include "gif_encoder.hpp"
+
+namespace fs = std::filesystem;
+using namespace korvalix::art;
+
+namespace {
+
+constexpr int screenWidth = 320;
+constexpr int screenHeight = 200;
+
+struct Output {
+    std::string fileName;
+    Canvas canvas{screenWidth, screenHeight};
+    int background = 0;
+    bool interlaced = false;
+};
+
+std::vector<std::string> readLines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SourceError(file.string() + ": cannot be read");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+double toDouble(const std::string& word, const std::string& at) {
+    try {
+        size_t used = 0;
+        const double value = std::stod(word, &used);
+        if (used == word.size()) return value;
+    } catch (const std::exception&) {
+    }
+    throw SourceError(at + ": \"" + word + "\" is not a number");
+}
+
+int colourWord(const std::string& word, const std::string& at) {
+    const int value = toInt(word, at);
+    if (value < 0 || value > 255) throw SourceError(at + ": colour " + word + " is not 0..255");
+    return value;
+}
+
+// Optional trailing words: "scale N", "to C", "mirror".
+struct Options {
+    int scale = 1;
+    int to = -1;
+    bool mirror = false;
+};
+
+Options readOptions(const std::vector<std::string>& words, size_t from, const std::string& at) {
+    Options options;
+    for (size_t i = from; i < words.size(); ++i) {
+        if (words[i] == "scale" && i + 1 < words.size()) {
+            options.scale = toInt(words[++i], at);
+            if (options.scale < 1 || options.scale > 16) throw SourceError(at + ": scale 1..16");
+        } else if (words[i] == "to" && i + 1 < words.size()) {
+            options.to = colourWord(words[++i], at);
+        } else if (words[i] == "mirror") {
+            options.mirror = true;
+        } else {
+            throw SourceError(at + ": unexpected \"" + words[i] + "\"");
+        }
+    }
+    return options;
+}
+
+void need(const std::vector<std::string>& words, size_t count, const std::string& at, const char* form) {
+    if (words.size() < count) throw SourceError(at + ": " + form);
+}
+
+// One full-screen picture from its layout.
+Output buildPicture(const fs::path& layout, const ArtLibrary& library) {
+    Output output;
+    output.fileName = layout.stem().string() + ".gif";
+    Canvas& canvas = output.canvas;
+    std::string variant;
+    double geoX0 = 0, geoSx = 1, geoY0 = 0, geoSy = 1;
+    struct Keep {
+        int x1, y1, x2, y2, colour;
+        std::string at;
+    };
+    std::vector<Keep> keeps;
+
+    const auto lines = readLines(layout);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string at = where(layout, static_cast<int>(n + 1));
+        const auto w = splitWords(lines[n], at);
+        if (w.empty()) continue;
+        const std::string& op = w[0];
+        auto i = [&](size_t k) { return toInt(w[k], at); };
+        auto c = [&](size_t k) { return colourWord(w[k], at); };
+        if (op == "fill") {
+            need(w, 2, at, "fill COLOUR");
+            canvas.fill(c(1));
+        } else if (op == "background") {
+            need(w, 2, at, "background COLOUR");
+            output.background = c(1);
+        } else if (op == "interlaced") {
+            output.interlaced = true;
+        } else if (op == "variant") {
+            need(w, 2, at, "variant NAME");
+            variant = w[1];
+        } else if (op == "box" || op == "frame" || op == "line") {
+            need(w, 6, at, "box|frame|line X1 Y1 X2 Y2 COLOUR");
+            if (op == "box") canvas.box(i(1), i(2), i(3), i(4), c(5));
+            if (op == "frame") canvas.frame(i(1), i(2), i(3), i(4), c(5));
+            if (op == "line") canvas.line(i(1), i(2), i(3), i(4), c(5));
+        } else if (op == "gradient") {
+            need(w, 7, at, "gradient X1 Y1 X2 Y2 FROM TO");
+            canvas.gradient(i(1), i(2), i(3), i(4), c(5), c(6));
+        } else if (op == "disc" || op == "ring") {
+            need(w, 6, at, "disc|ring CX CY RX RY COLOUR");
+            if (op == "disc") canvas.disc(i(1), i(2), i(3), i(4), c(5));
+            else canvas.ring(i(1), i(2), i(3), i(4), c(5));
+        } else if (op == "polygon" || op == "geo") {
+            need(w, 8, at, "polygon|geo COLOUR X Y X Y X Y ...");
+            if (w.size() % 2 != 0) throw SourceError(at + ": the points come in pairs");
+            std::vector<std::pair<double, double>> points;
+            for (size_t k = 2; k + 1 < w.size(); k += 2) {
+                const double a = toDouble(w[k], at), b = toDouble(w[k + 1], at);
+                if (op == "geo") points.emplace_back(geoX0 + geoSx * a, geoY0 - geoSy * b);
+                else points.emplace_back(a, b);
+            }
+            canvas.polygon(points, c(1));
+        } else if (op == "projection") {
+            // geo points are longitude, latitude: x = X0 + SX * lon, y = Y0 - SY * lat.
+            need(w, 5, at, "projection X0 SX Y0 SY");
+            geoX0 = toDouble(w[1], at);
+            geoSx = toDouble(w[2], at);
+            geoY0 = toDouble(w[3], at);
+            geoSy = toDouble(w[4], at);
+        } else if (op == "art") {
+            need(w, 4, at, "art NAME X Y [scale N] [mirror]");
+            const Options options = readOptions(w, 4, at);
+            canvas.art(library.find(w[1], variant, at), i(2), i(3), options.scale, options.mirror);
+        } else if (op == "text") {
+            need(w, 5, at, "text X Y COLOUR \"TEXT\" [scale N] [to COLOUR]");
+            const Options options = readOptions(w, 5, at);
+            canvas.text(i(1), i(2), w[4], c(3), options.scale, options.to);
+        } else if (op == "centre") {
+            need(w, 4, at, "centre Y COLOUR \"TEXT\" [scale N] [to COLOUR]");
+            const Options options = readOptions(w, 4, at);
+            const int width = static_cast<int>(w[3].size()) * 8 * options.scale;
+            canvas.text((screenWidth - width) / 2, i(1), w[3], c(2), options.scale, options.to);
+        } else if (op == "edge") {
+            need(w, 4, at, "edge TARGET NEIGHBOUR COLOUR [X1 Y1 X2 Y2]");
+            if (w.size() >= 8) canvas.edge(c(1), c(2), c(3), i(4), i(5), i(6), i(7));
+            else canvas.edge(c(1), c(2), c(3));
+        } else if (op == "speckle") {
+            need(w, 10, at, "speckle X1 Y1 X2 Y2 SEED COUNT on COLOUR|any COLOUR ...");
+            if (w[7] != "on") throw SourceError(at + ": speckle ... COUNT on COLOUR|any COLOURS");
+            const int on = w[8] == "any" ? -1 : c(8);
+            std::vector<int> colours;
+            for (size_t k = 9; k < w.size(); ++k) colours.push_back(c(k));
+            canvas.speckle(i(1), i(2), i(3), i(4), static_cast<unsigned>(i(5)), i(6), on, colours);
+        } else if (op == "recolour") {
+            need(w, 7, at, "recolour X1 Y1 X2 Y2 FROM TO");
+            canvas.recolour(i(1), i(2), i(3), i(4), c(5), c(6));
+        } else if (op == "keep") {
+            // The game prints or draws here: the finished picture must hold
+            // only this colour in the box.
+            need(w, 6, at, "keep X1 Y1 X2 Y2 COLOUR");
+            keeps.push_back({i(1), i(2), i(3), i(4), c(5), at});
+        } else {
+            throw SourceError(at + ": unknown command \"" + op + "\"");
+        }
+    }
+    for (const Keep& keep : keeps)
+        for (int y = keep.y1; y <= keep.y2; ++y)
+            for (int x = keep.x1; x <= keep.x2; ++x)
+                if (canvas.at(x, y) != keep.colour)
+                    throw SourceError(keep.at + ": (" + std::to_string(x) + "," + std::to_string(y) + ") is colour " +
+                                      std::to_string(canvas.at(x, y)) + ", the box is kept for colour " +
+                                      std::to_string(keep.colour));
+    return output;
+}
+
+// The three sprite sheets: every sheet carries the same named rectangles,
+// each filled with its art (the sheet's own variant where one is drawn).
+std::vector<Output> buildSheets(const fs::path& layout, const ArtLibrary& library) {
+    struct Sheet {
+        std::string fileName, variant;
+        int sky;
+    };
+    struct Place {
+        std::string name;
+        int x1, y1, x2, y2;
+        std::string at;
+    };
+    std::vector<Sheet> sheets;
+    std::vector<Place> places;
+    const auto lines = readLines(layout);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string at = where(layout, static_cast<int>(n + 1));
+        const auto w = splitWords(lines[n], at);
+        if (w.empty()) continue;
+        if (w[0] == "sheet") {
+            if (w.size() != 6 || w[2] != "sky" || w[4] != "variant")
+                throw SourceError(at + ": sheet FILE sky COLOUR variant NAME");
+            sheets.push_back({w[1], w[5], colourWord(w[3], at)});
+        } else if (w[0] == "place") {
+            if (w.size() != 6) throw SourceError(at + ": place NAME X1 Y1 X2 Y2");
+            Place place{w[1], toInt(w[2], at), toInt(w[3], at), toInt(w[4], at), toInt(w[5], at), at};
+            if (place.x1 < 0 || place.y1 < 0 || place.x2 >= screenWidth || place.y2 >= screenHeight ||
+                place.x2 < place.x1 || place.y2 < place.y1)
+                throw SourceError(at + ": the rectangle does not lie on the 320x200 sheet");
+            places.push_back(place);
+        } else {
+            throw SourceError(at + ": unknown command \"" + w[0] + "\"");
+        }
+    }
+
+    std::vector<Output> outputs;
+    for (const Sheet& sheet : sheets) {
+        Output output;
+        output.fileName = sheet.fileName;
+        output.background = sheet.sky;
+        Canvas& canvas = output.canvas;
+        canvas.fill(sheet.sky);
+        // Which sprite set each pixel, so rectangles that share pixels are
+        // checked to agree there.
+        std::vector<int> owner(screenWidth * screenHeight, -1);
+        for (size_t p = 0; p < places.size(); ++p) {
+            const Place& place = places[p];
+            const int w = place.x2 - place.x1 + 1, h = place.y2 - place.y1 + 1;
+            if (!library.has(place.name)) {
+                // Not drawn yet: an outline inside a one-pixel sky margin keeps
+                // the game playable while the art is missing.
+                std::cerr << place.at << ": warning: no art for " << place.name << ", outlined\n";
+                canvas.frame(place.x1 + 1, place.y1 + 1, place.x2 - 1, place.y2 - 1, 255);
+                continue;
+            }
+            const PixelArt& art = library.find(place.name, sheet.variant, place.at);
+            if (art.width != w || art.height != h)
+                throw SourceError(art.origin + ": " + place.name + " is " + std::to_string(art.width) + "x" +
+                                  std::to_string(art.height) + ", its rectangle at " + place.at + " is " +
+                                  std::to_string(w) + "x" + std::to_string(h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int colour = art.pixels[y * w + x];
+                    if (colour == transparent) colour = sheet.sky;
+                    const int offset = (place.y1 + y) * screenWidth + place.x1 + x;
+                    if (owner[offset] >= 0 && canvas.pixels()[offset] != colour)
+                        throw SourceError(place.at + ": " + place.name + " and " + places[owner[offset]].name +
+                                          " share (" + std::to_string(place.x1 + x) + "," +
+                                          std::to_string(place.y1 + y) + ") but differ there on " + sheet.fileName);
+                    owner[offset] = static_cast<int>(p);
+                    canvas.set(place.x1 + x, place.y1 + y, colour);
+                }
+        }
+        outputs.push_back(std::move(output));
+    }
+    return outputs;
+}
+
+std::vector<uint8_t> encode(const Output& output, const Palette& palette) {
+    korvalix::gif::Picture picture;
+    picture.background = output.background;
+    picture.palette.resize(256);
+    for (int i = 0; i < 256; ++i)
+        for (int k = 0; k < 3; ++k) picture.palette[i][k] = korvalix::gif::expandComponent(palette[i][k]);
+    picture.width = output.canvas.width();
+    picture.height = output.canvas.height();
+    picture.interlaced = output.interlaced;
+    picture.pixels.assign(output.canvas.pixels().begin(), output.canvas.pixels().end());
+    return korvalix::gif::encodeGif87a(picture);
+}
+
+// Written beside and renamed into place, so a failed build never leaves half a picture.
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    const fs::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error(temporary.string() + ": cannot be written");
+    }
+    fs::rename(temporary, path);
+}
+
+void writePng(const fs::path& path, const Output& output, const Palette& palette) {
+    FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (!file) throw std::runtime_error(path.string() + ": cannot be written");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        throw std::runtime_error(path.string() + ": cannot be written");
+    }
+    png_init_io(png, file);
+    const int w = output.canvas.width(), h = output.canvas.height();
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                row[x * 3 + k] = korvalix::gif::expandComponent(palette[output.canvas.at(x, y)][k]);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--preview")) {
+        std::cerr << "usage: art_builder ART_DIR OUT_DIR [--preview PNG_DIR]\n";
+        return 2;
+    }
+    const fs::path artDir = argv[1], outDir = argv[2];
+    try {
+        const Palette palette = loadPalette(artDir / "palette.txt");
+        ArtLibrary library;
+        library.loadLegend(artDir / "legend.txt");
+        std::vector<fs::path> pixelFiles, layouts;
+        for (const auto& entry : fs::directory_iterator(artDir / "pixels"))
+            if (entry.path().extension() == ".px") pixelFiles.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(artDir / "pictures"))
+            if (entry.path().extension() == ".layout") layouts.push_back(entry.path());
+        std::sort(pixelFiles.begin(), pixelFiles.end());
+        std::sort(layouts.begin(), layouts.end());
+        for (const auto& file : pixelFiles) library.loadFile(file);
+
+        std::vector<Output> outputs = buildSheets(artDir / "sheets.layout", library);
+        for (const auto& layout : layouts) outputs.push_back(buildPicture(layout, library));
+
+        fs::create_directories(outDir);
+        for (const Output& output : outputs) writeFile(outDir / output.fileName, encode(output, palette));
+        if (argc == 5) {
+            fs::create_directories(argv[4]);
+            for (const Output& output : outputs)
+                writePng(fs::path(argv[4]) / (fs::path(output.fileName).stem().string() + ".png"), output, palette);
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "art_builder: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -63,6 +63,8 @@ public:
 
 private:
     struct Channel;
+    Channel& reading();  // the open channel, for input or binary reads
+    Channel& writing();  // the open channel, for output
     std::filesystem::path drive_;
     std::vector<std::string> current_;  // host names of the folders below the root
     Clock& clock_;

@@ -1,6 +1,6 @@
 #include "frontend/high_scores.hpp"
 
-#include "frontend/input_file.hpp"
+#include "frontend/open_file.hpp"
 #include "game/game.hpp"
 
 namespace korvalix {
@@ -34,9 +34,10 @@ void waitForEsc(Keyboard& keyboard) {
 
 HighScoreTable readHighScoreTable(Game& game, std::string_view fileName) {
     HighScoreTable table;
-    InputFile file(game.files(), fileName);
+    OpenFile file(game.files(), fileName, OpenMode::input);
     for (HighScoreRow& row : table) row.score = file->readNumberField();
     for (HighScoreRow& row : table) row.name = file->readField();
+    file.close();
     return table;
 }
 
@@ -51,16 +52,14 @@ std::string highScoreLine(const HighScoreTable& table) {
 }
 
 void writeHighScoreTable(Game& game, std::string_view fileName, const HighScoreTable& table) {
-    Files& files = game.files();
-    std::string line = highScoreLine(table);
-    files.open(fileName, OpenMode::output);
-    files.write(line);
-    files.writeLineEnd();
+    OpenFile file(game.files(), fileName, OpenMode::output);
+    file->write(highScoreLine(table));
+    file->writeLineEnd();
     for (const HighScoreRow& row : table) {
-        files.write(row.name);
-        files.writeLineEnd();
+        file->write(row.name);
+        file->writeLineEnd();
     }
-    files.close();
+    file.close();
 }
 
 void recordHighScore(Game& game) {

@@ -2,7 +2,7 @@
 
 #include "assets/gif_decoder.hpp"
 #include "frontend/credits.hpp"
-#include "frontend/input_file.hpp"
+#include "frontend/open_file.hpp"
 #include "game/game.hpp"
 
 namespace korvalix {
@@ -39,8 +39,9 @@ int creditRow(int line) {
 
 std::array<std::string, 12> readHelpLines(Game& game) {
     std::array<std::string, 12> helpLines;
-    InputFile file(game.files(), "hlp.f");
+    OpenFile file(game.files(), "hlp.f", OpenMode::input);
     for (std::string& line : helpLines) line = file->readField();
+    file.close();
     return helpLines;
 }
 

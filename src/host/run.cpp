@@ -4,14 +4,17 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
+#include "assets/gif_decoder.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
 #include "host/dumps.hpp"
 #include "host/key_script.hpp"
 #include "host/png_writer.hpp"
+#include "platform/failure.hpp"
 #include "platform/host.hpp"
 
 namespace korvalix {
@@ -54,6 +57,23 @@ void writeOutputs(const Options& options, const Game& game) {
     if (options.screenshot) writeScreenshot(game, *options.screenshot);
     if (options.record)
         writeFile(*options.record, writeKeyScript(game.machine.keyboard.recorded(), game.fixedSeed));
+}
+
+// --show: a fresh machine in graphics mode loads one picture from a host
+// file with the game's decoder. In the window the picture stays until a key.
+int showPicture(const Options& options, Game& game) {
+    std::ifstream in(*options.show, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Machine& machine = game.machine;
+    machine.screen.setMode(ScreenMode::graphics);
+    machine.lastPicture = options.show->filename().string();
+    try {
+        showGif(machine, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        if (!options.headless) machine.keyboard.sleep();
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -110,7 +130,7 @@ int runKorvalix(const Options& options, Host& host) {
     if (options.record) machine.keyboard.startRecording();
     machine.attachHost(&host);
 
-    int status = runProgram(*game);
+    int status = options.show ? showPicture(options, *game) : runProgram(*game);
     machine.attachHost(nullptr);
     writeOutputs(options, *game);
     return status;

@@ -167,5 +167,105 @@ TEST(Helicopters, ShieldTimerCountsDownWithTheRing) {
     }
 }
 
+TEST(Helicopters, PictureByEnergy) {
+    struct Case {
+        int16_t energy;
+        SpriteBlock SpriteCatalogue::*picture;  // null: nothing drawn
+    };
+    const Case cases[] = {
+        {3000, &SpriteCatalogue::heliIntact},   {1000, &SpriteCatalogue::heliIntact},
+        {999, &SpriteCatalogue::heliDamaged},   {500, &SpriteCatalogue::heliDamaged},
+        {499, &SpriteCatalogue::heliCritical},  {1, &SpriteCatalogue::heliCritical},
+        {0, nullptr},
+    };
+    for (const Case& c : cases) {
+        TestGame t(1);
+        t.pilot(1).energy = c.energy;
+        t.pilot(1).destroyed = c.energy < 1;
+        updateHelicopter(t.game, 1);
+        if (c.picture)
+            EXPECT_TRUE(testing::shownAt(t.screen(), t.sprites().*c.picture, 100, 80)) << "energy " << c.energy;
+        else
+            EXPECT_EQ(testing::countColour(t.screen(), 0, 0, 319, 199, 3), 320 * 200) << "energy " << c.energy;
+    }
+}
+
+TEST(Helicopters, RotorLineByPhase) {
+    // The rotor is a line in colour 0 across the left or the right half, or none.
+    struct Case {
+        int16_t phaseBefore;
+        int from, to;  // columns relative to the helicopter; from > to: no line
+    };
+    for (const Case c : {Case{0, 9, 28}, Case{1, 28, 47}, Case{2, 1, 0}}) {
+        TestGame t(1);
+        t.state().rotorPhase = c.phaseBefore;
+        updateHelicopter(t.game, 1);
+        const int drawn = testing::countColour(t.screen(), 100, 86, 148, 86, 0);
+        EXPECT_EQ(drawn, c.from > c.to ? 0 : c.to - c.from + 1) << "phase before " << c.phaseBefore;
+        if (c.from <= c.to) {
+            EXPECT_EQ(t.screen().pixel(100 + c.from, 86), 0);
+            EXPECT_EQ(t.screen().pixel(100 + c.to, 86), 0);
+        }
+    }
+}
+
+TEST(Helicopters, PilotTwoUnseenInAOnePlayerGame) {
+    TestGame t(1);
+    updateHelicopter(t.game, 2);
+    EXPECT_EQ(t.screen().pixel(100, 120), 3);
+    EXPECT_EQ(t.state().rotorPhase, 0);
+    TestGame two(2);
+    updateHelicopter(two.game, 2);
+    EXPECT_TRUE(testing::shownAt(two.screen(), two.sprites().heliIntact, 100, 120));
+}
+
+TEST(Helicopters, ParachuteDrawnUntilItLandsThenWiped) {
+    TestGame t(1);
+    t.pilot(1).destroyed = 1;
+    t.pilot(1).energy = 0;
+    t.pilot(1).x = 70;
+    t.pilot(1).y = 150;
+    t.pilot(1).ejectState = 1;
+    const int colour = testing::colourOf(t.sprites().parachute);
+    updateHelicopter(t.game, 1);
+    EXPECT_TRUE(testing::shownAt(t.screen(), t.sprites().parachute, 70, 150));
+    for (int frame = 0; frame < 8; ++frame) updateHelicopter(t.game, 1);
+    EXPECT_TRUE(testing::shownAt(t.screen(), t.sprites().parachute, 70, 158));
+    updateHelicopter(t.game, 1);  // drawn at 159 and landed
+    EXPECT_EQ(t.screen().pixel(70, 159), colour);
+    // The wiping box is one column narrower than the picture, whose right
+    // column is sky on the sheet.
+    EXPECT_EQ(testing::countColour(t.screen(), 70, 160, 93, 199, 3), 24 * 40);
+    EXPECT_EQ(testing::countColour(t.screen(), 94, 160, 94, 199, colour), 39);
+    updateHelicopter(t.game, 1);
+    EXPECT_EQ(testing::countColour(t.screen(), 70, 160, 93, 199, 3), 24 * 40) << "a landed parachute stays gone";
+
+    TestGame low(1);
+    low.pilot(1).y = 160;
+    low.pilot(1).ejectState = 1;
+    updateHelicopter(low.game, 1);
+    EXPECT_EQ(testing::countColour(low.screen(), 0, 0, 319, 199, colour), 0) << "ejected at 160: no parachute";
+}
+
+TEST(Helicopters, ShieldRingAroundTheHelicopterCentre) {
+    // The ring's colour and size come from this frame's picks.
+    TestGame t(1);
+    t.pilot(1).shieldTimer = 5;
+    t.state().frameColour = 77;
+    t.state().frameJitter = 3;
+    drawShieldRing(t.game, 1);
+    EXPECT_EQ(t.screen().pixel(124 + 23, 93), 77);
+    EXPECT_EQ(t.screen().pixel(124 - 23, 93), 77);
+    const int inside = testing::countColour(t.screen(), 100, 80, 148, 104, 77);
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(testing::countColour(t.screen(), 0, 0, 319, 199, 77), inside) << "the helicopter's picture covers it";
+    EXPECT_EQ(testing::countColour(t.screen(), 101, 80, 147, 85, 77), 0) << "flattened to 0.3";
+
+    TestGame none(1);
+    none.state().frameColour = 77;
+    drawShieldRing(none.game, 1);
+    EXPECT_EQ(testing::countColour(none.screen(), 0, 0, 319, 199, 77), 0);
+}
+
 }  // namespace
 }  // namespace korvalix

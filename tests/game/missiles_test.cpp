@@ -7,6 +7,7 @@
 namespace korvalix {
 namespace {
 
+using testing::colourOf;
 using testing::TestGame;
 
 TEST(Missiles, VolleyRule) {
@@ -197,6 +198,46 @@ TEST(Missiles, ScoreStopsAtTheTopOfItsRange) {
     EXPECT_NO_THROW(flyMissile(t.game, 1));
     EXPECT_EQ(t.state().score, 32767);
     EXPECT_EQ(t.missile(1).state, 0);
+}
+
+TEST(Missiles, PictureAndFlickeringTip) {
+    struct Case {
+        int16_t weaponLevel;
+        SpriteBlock SpriteCatalogue::*picture;
+    };
+    const Case cases[] = {
+        {0, &SpriteCatalogue::missileLevel0},
+        {1, &SpriteCatalogue::missileLevel1},
+        {2, &SpriteCatalogue::missileLevel2},
+        {5, &SpriteCatalogue::missileLevel2},
+    };
+    for (const Case& c : cases) {
+        TestGame t(1);
+        t.pilot(1).weaponLevel = c.weaponLevel;
+        t.state().frameColour = 201;
+        t.missile(2) = {2, 96, 60};
+        flyMissile(t.game, 2);
+        const SpriteBlock& picture = t.sprites().*c.picture;
+        EXPECT_TRUE(testing::shownAt(t.screen(), picture, 100, 60)) << "weapon level " << c.weaponLevel;
+        EXPECT_EQ(testing::countColour(t.screen(), 104, 63, 106, 65, 201), 9) << "weapon level " << c.weaponLevel;
+        EXPECT_EQ(testing::countColour(t.screen(), 100, 60, 118, 67, colourOf(picture)), 19 * 8 - 9);
+    }
+}
+
+TEST(Missiles, RemovedPastTheRightEdgeAndOnAHit) {
+    // The last picture is wiped by a box from the missile's corner, a hit by
+    // a smaller box around it.
+    TestGame t(1);
+    t.state().frameColour = 201;
+    t.missile(1) = {2, 293, 100};
+    flyMissile(t.game, 1);
+    EXPECT_EQ(testing::countColour(t.screen(), 297, 100, 312, 108, 3), 16 * 9);
+
+    t.state().group(5) = {1, 50, 40, 1, {}, 0};
+    t.missile(2) = {2, 56, 45};
+    flyMissile(t.game, 2);
+    EXPECT_EQ(testing::countColour(t.screen(), 58, 43, 68, 50, 3), 11 * 8);
+    EXPECT_EQ(testing::countColour(t.screen(), 0, 0, 319, 199, 201), 0) << "the tip is gone too";
 }
 
 }  // namespace

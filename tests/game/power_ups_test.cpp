@@ -117,5 +117,29 @@ TEST(PowerUps, LeavesAtTheLeftEdge) {
     EXPECT_TRUE(t.portLog.empty());
 }
 
+TEST(PowerUps, PictureByKindAndTheEraseWhenTaken) {
+    struct Case {
+        int16_t type;
+        SpriteBlock SpriteCatalogue::*picture;
+    };
+    const Case cases[] = {
+        {1, &SpriteCatalogue::powerUpEnergy},
+        {2, &SpriteCatalogue::powerUpShield},
+        {3, &SpriteCatalogue::powerUpWeapon},
+    };
+    for (const Case& c : cases) {
+        TestGame t(1);
+        floatTo(t, c.type, 200, 30);
+        updatePowerUp(t.game);
+        EXPECT_TRUE(testing::shownAt(t.screen(), t.sprites().*c.picture, 200, 30)) << "type " << c.type;
+    }
+    // Taken: a 15 x 15 box wipes it.
+    TestGame t(1);
+    floatTo(t, 1, 110, 85);
+    updatePowerUp(t.game);
+    EXPECT_EQ(testing::countColour(t.screen(), 110, 85, 124, 99, 3), 15 * 15);
+    EXPECT_EQ(testing::countColour(t.screen(), 0, 0, 319, 199, testing::colourOf(t.sprites().powerUpEnergy)), 0);
+}
+
 }  // namespace
 }  // namespace korvalix

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/game_fixture.hpp"
+#include "platform/numbers.hpp"
 
 namespace korvalix {
 namespace {
@@ -70,6 +73,54 @@ TEST(Scenery, DrawnAtRoundedPositionsWithoutFailing) {
     t.state().scenery[0] = {102.5f, 159.5f};  // drawn at 100, 160 after its step
     t.state().scenery[2] = {10.5f, 0.5f};     // drawn at 6, 0
     EXPECT_NO_THROW(scrollScenery(t.game));
+}
+
+TEST(Scenery, PicturesAndTheWrapErase) {
+    TestGame t(1);
+    resetScenery(t.game);
+    t.state().scenery[0] = {152.5f, 10.4f};  // drawn at 150, 10
+    t.state().scenery[4] = {5.0f, 100.6f};   // drawn at 2, 101, then wiped and back at 270
+    scrollScenery(t.game);
+    const SpriteCatalogue& sprites = t.sprites();
+    EXPECT_TRUE(testing::shownAt(t.screen(), sprites.sceneryLarge, 150, 10));
+    EXPECT_TRUE(testing::shownAt(t.screen(), sprites.sceneryLarge, 248, 30));
+    EXPECT_TRUE(testing::shownAt(t.screen(), sprites.scenerySmall, 96, 140));
+    EXPECT_TRUE(testing::shownAt(t.screen(), sprites.scenerySmall, 48, 90));
+    EXPECT_EQ(testing::countColour(t.screen(), 2, 101, 52, 131, 3), 51 * 31);
+}
+
+TEST(Scenery, Stars) {
+    TestGame t(1, 9);
+    drawStars(t.game);
+    const int stars[12][2] = {{100, 50}, {150, 10}, {200, 88}, {300, 111}, {10, 160},  {30, 180},
+                              {80, 190}, {130, 150}, {180, 120}, {240, 110}, {290, 60}, {310, 20}};
+    for (const auto& star : stars) EXPECT_EQ(t.screen().pixel(star[0], star[1]), 255) << star[0] << "," << star[1];
+    EXPECT_EQ(testing::countColour(t.screen(), 0, 0, 319, 199, 255), 12);
+}
+
+TEST(Scenery, LightningFlashesAndIsWipedInOneCall) {
+    // A bolt near either edge is clipped; the wiping band is 20 pixels either
+    // side of its centre, rows 0 to 185, and the band is all sky afterwards.
+    for (int wanted : {0, 150, 300}) {
+        TestGame t(1, 6);
+        Rnd& rnd = t.game.machine.rnd;
+        for (int draw = 0; draw < 100000; ++draw) {
+            Rnd peek = rnd;
+            if (roundToInt16(peek.rnd() * 300) == wanted) break;
+            rnd.rnd();
+        }
+        Rnd expected = rnd;
+        t.screen().fillBox(1, 1, 319, 199, 40);
+        const cost::Picos before = t.game.machine.clock.now();
+        EXPECT_NO_THROW(drawLightning(t.game)) << "centre " << wanted;
+        const cost::Picos elapsed = t.game.machine.clock.now() - before;
+        for (int draw = 0; draw < 36; ++draw) expected.rnd();
+        EXPECT_EQ(rnd.state(), expected.state()) << "one centre and 35 bends";
+        const int x1 = std::max(wanted - 20, 1), x2 = std::min(wanted + 20, 319);
+        EXPECT_EQ(testing::countColour(t.screen(), x1, 1, x2, 185, 6), (x2 - x1 + 1) * 185) << "centre " << wanted;
+        EXPECT_EQ(testing::countColour(t.screen(), 1, 1, 319, 199, 40), 319 * 199 - (x2 - x1 + 1) * 185);
+        EXPECT_GT(elapsed, cost::fillPixel * (x2 - x1 + 1) * 185 + 35 * 4 * cost::linePixel) << "the bolt was drawn";
+    }
 }
 
 }  // namespace

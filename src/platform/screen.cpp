@@ -302,7 +302,7 @@ void Screen::capture(int x1, int y1, int x2, int y2, SpriteBlock& block) const {
 
 void Screen::put(int x, int y, const SpriteBlock& block) {
     const int w = block.width, h = block.height;
-    if (w <= 0 || h <= 0 || block.pixels.size() != static_cast<std::size_t>(w) * h)
+    if (w < 0 || h < 0 || block.pixels.size() != static_cast<std::size_t>(w) * h)
         throw Failure(Failure::illegalFunctionCall);
     const int right = x + w - 1, bottom = y + h - 1;
     // Only the top-left's sign and the bottom-right corner are checked: a

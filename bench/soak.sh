@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The soak under AddressSanitizer and UndefinedBehaviorSanitizer: whole
+# programs with random keys from a fixed seed, many games, no crash, no
+# failure message, no leak.
+#   bench/soak.sh          1,200,000 frames
+#   bench/soak.sh ci       a short run of 60,000 frames for CI
+#   bench/soak.sh FRAMES   as many frames as asked
+# The sanitizer build goes to build-soak (KORVALIX_SOAK_BUILD to change it),
+# built with as many jobs as there are cores (KORVALIX_SOAK_JOBS to change it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+case "${1:-full}" in
+  full) frames=1200000 ;;
+  ci) frames=60000 ;;
+  *[!0-9]*|'') echo "usage: bench/soak.sh [full|ci|FRAMES]" >&2; exit 2 ;;
+  *) frames=$1 ;;
+esac
+build=${KORVALIX_SOAK_BUILD:-build-soak}
+cmake -S . -B "$build" -DKORVALIX_SANITIZE=ON -DKORVALIX_BENCH=ON -DKORVALIX_TESTS=OFF \
+  -DKORVALIX_SDL=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"${KORVALIX_SOAK_JOBS:-$(nproc)}" --target korvalix_bench >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+KORVALIX_SOAK_FRAMES=$frames ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$build/bench/korvalix_bench" --benchmark_filter='^BM_Soak/' >"$log" 2>&1 || status=$?
+cat "$log"
+if [ "$status" -ne 0 ] || grep -q "ERROR OCCURRED\|soak: .*FAILED" "$log"; then
+  echo "soak failed" >&2
+  exit 1
+fi
+grep -q "soak: .*no failure" "$log" || { echo "soak did not report" >&2; exit 1; }
+echo "soak passed"

@@ -1,0 +1,83 @@
+// The program as a whole, headless: a key script and a seed in, dumps out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct HeadlessRun {
+    int status;
+    fs::path dir;
+};
+
+// Runs korvalix headless on a copy of the ready drive (the run may write
+// scores and speed), with the given script text.
+HeadlessRun runHeadless(const std::string& name, const std::string& script, const std::string& extra = "") {
+    fs::path dir = fs::temp_directory_path() / ("korvalix-run-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(KORVALIX_TEST_DRIVE, dir / "drive", fs::copy_options::recursive);
+    std::ofstream(dir / "script.txt") << script;
+    std::string command = std::string(KORVALIX_BINARY) + " --headless --drive " + (dir / "drive").string() +
+                          " --script " + (dir / "script.txt").string() + " --dump-state " +
+                          (dir / "state.json").string() + " --dump-screen " + (dir / "screen.bin").string() +
+                          " --screenshot " + (dir / "shot.png").string() + " " + extra + " 2>" +
+                          (dir / "stderr.txt").string();
+    int status = std::system(command.c_str());
+    return {WEXITSTATUS(status), dir};
+}
+
+const char* const playScript =
+    "seed=1\n"
+    "left*3 enter space \"Ace\" enter space\n"
+    "idle*50 space idle*3 space idle*3 space up*20 space*10 idle*200 down*30 space*20 idle*100\n";
+
+TEST(BinaryRun, SameScriptAndSeedGiveByteIdenticalDumps) {
+    HeadlessRun first = runHeadless("a", playScript);
+    HeadlessRun second = runHeadless("b", playScript);
+    ASSERT_EQ(first.status, 0) << slurp(first.dir / "stderr.txt");
+    ASSERT_EQ(second.status, 0) << slurp(second.dir / "stderr.txt");
+    for (const char* file : {"state.json", "screen.bin", "shot.png"}) {
+        std::string a = slurp(first.dir / file), b = slurp(second.dir / file);
+        EXPECT_FALSE(a.empty()) << file;
+        EXPECT_EQ(a, b) << file;
+    }
+    EXPECT_EQ(slurp(first.dir / "screen.bin").size(), 64000u + 768u);
+    EXPECT_NE(slurp(first.dir / "state.json").find("\"mode\": \"graphics\""), std::string::npos);
+    fs::remove_all(first.dir);
+    fs::remove_all(second.dir);
+}
+
+TEST(BinaryRun, ARecordingReplaysTheSameGame) {
+    HeadlessRun original = runHeadless("rec", playScript, "--record " +
+                                                      (fs::temp_directory_path() / "korvalix-recorded.txt").string());
+    ASSERT_EQ(original.status, 0);
+    HeadlessRun replay = runHeadless("replay", slurp(fs::temp_directory_path() / "korvalix-recorded.txt"));
+    ASSERT_EQ(replay.status, 0) << slurp(replay.dir / "stderr.txt");
+    EXPECT_EQ(slurp(original.dir / "state.json"), slurp(replay.dir / "state.json"));
+    EXPECT_EQ(slurp(original.dir / "screen.bin"), slurp(replay.dir / "screen.bin"));
+    fs::remove_all(original.dir);
+    fs::remove_all(replay.dir);
+    fs::remove(fs::temp_directory_path() / "korvalix-recorded.txt");
+}
+
+TEST(BinaryRun, BadCommandLinesAndScriptsEndWithStatusTwo) {
+    EXPECT_EQ(runHeadless("badscript", "left*3 nonsense").status, 2);
+    EXPECT_EQ(runHeadless("badoption", "idle", "--frobnicate").status, 2);
+    EXPECT_EQ(runHeadless("badseed", "idle", "--seed many").status, 2);
+}
+
+}  // namespace

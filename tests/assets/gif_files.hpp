@@ -1,7 +1,12 @@
 #pragma once
 // Pictures for the decoder tests: files laid out byte by byte, with a code
 // stream written code by code, for what no encoder of ours ever writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +96,31 @@ inline void enterGraphics(Machine& machine, int screenColour = 0) {
     machine.screen.setMode(ScreenMode::graphics);
     machine.screen.fillBox(0, 0, Screen::width - 1, Screen::height - 1, screenColour);
 }
+
+// A drive of the test's own, empty, gone again after the test.
+struct TestDrive {
+    TestDrive()
+        : root(std::filesystem::temp_directory_path() /
+               ("korvalix-assets-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+    }
+    ~TestDrive() { std::filesystem::remove_all(root); }
+    TestDrive(const TestDrive&) = delete;
+    TestDrive& operator=(const TestDrive&) = delete;
+
+    void copyGifFixtures() const {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KORVALIX_TEST_FIXTURES) / "gif"))
+            std::filesystem::copy_file(entry.path(), root / entry.path().filename());
+    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream out(root / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::filesystem::path root;
+};
 
 // The pixels of one screen row from x, `count` of them.
 inline std::vector<uint8_t> rowPixels(const Screen& screen, int y, int x = 0, int count = Screen::width) {

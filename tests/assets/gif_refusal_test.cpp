@@ -3,8 +3,6 @@
 // the current directory through channel 1.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <functional>
 #include <string>
@@ -97,22 +95,9 @@ TEST(GifRefusal, InTheGraphicsModeTheMessageIsAllThatChanges) {
     }
 }
 
-// A drive of its own, with the fixtures copied into its root.
-struct TestDrive {
-    TestDrive()
-        : root(fs::temp_directory_path() / ("korvalix-gif-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(root);
-        fs::create_directories(root);
-        for (const auto& entry : fs::directory_iterator(fs::path(KORVALIX_TEST_FIXTURES) / "gif"))
-            fs::copy_file(entry.path(), root / entry.path().filename());
-    }
-    ~TestDrive() { fs::remove_all(root); }
-    fs::path root;
-};
-
 TEST(GifFile, APictureIsReadFromTheCurrentDirectoryAndTheChannelClosedAgain) {
     TestDrive drive;
+    drive.copyGifFixtures();
     Machine machine(drive.root);
     enterGraphics(machine, 40);
     const auto before = machine.clock.now();
@@ -139,6 +124,7 @@ TEST(GifFile, APictureIsReadFromTheCurrentDirectoryAndTheChannelClosedAgain) {
 
 TEST(GifFile, RefusedFilesEndTheProgramWithTheirMessageAndLeaveNoChannelOpen) {
     TestDrive drive;
+    drive.copyGifFixtures();
     const std::pair<const char*, const char*> cases[] = {
         {"refused-gif89a.gif", "Not a GIF87a file."},
         {"refused-screen-descriptor.gif", "Bad screen descriptor."},
@@ -156,6 +142,7 @@ TEST(GifFile, RefusedFilesEndTheProgramWithTheirMessageAndLeaveNoChannelOpen) {
 
 TEST(GifFile, AMissingPictureIsCreatedEmptyByTheOpenAndRefused) {
     TestDrive drive;
+    drive.copyGifFixtures();
     Machine machine(drive.root);
     machine.screen.setMode(ScreenMode::text);
     EXPECT_EQ(endStatus([&] { loadGif(machine, "nimet.gif"); }), 1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "frontend/configuration.hpp"
@@ -305,6 +307,186 @@ TEST_F(Configuration, TheSpeedBarRunsLeftwardsFromTwoHundredFifty) {
 
         EXPECT_TRUE(std::all_of(g.screen().pixels(), g.screen().pixels() + 64000, [](uint8_t p) { return p == 3; }))
             << "the playfield is cleared to the sky afterwards";
+    }
+}
+
+
+// The whole program, headless, on a copy of the build's ready drive: what a
+// player sees at start-up when the pointer file or speed.cfg is wrong.
+class ConfigurationRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> serial{0};
+        scratch = fs::temp_directory_path() /
+                  ("korvalix-configuration-run-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        drive = scratch / "drive";
+        fs::copy(KORVALIX_TEST_DRIVE, drive, fs::copy_options::recursive);
+    }
+    void TearDown() override { fs::remove_all(scratch); }
+
+    void put(const std::string& name, const std::string& bytes) { std::ofstream(drive / name, std::ios::binary) << bytes; }
+    std::optional<std::string> get(const std::string& name) const {
+        if (!fs::exists(drive / name)) return std::nullopt;
+        std::ifstream in(drive / name, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static std::string slurp(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Runs the program over `keys` (a key script); the exit status.
+    int run(const std::string& keys) {
+        std::ofstream(scratch / "keys.txt", std::ios::binary) << keys << "\n";
+        const std::string command = std::string("'") + KORVALIX_BINARY + "' --headless --seed 1 --drive '" +
+                                    drive.string() + "' --script '" + (scratch / "keys.txt").string() +
+                                    "' --dump-state '" + (scratch / "state.json").string() + "' 2>'" +
+                                    (scratch / "stderr.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        state = slurp(scratch / "state.json");
+        errors = slurp(scratch / "stderr.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The JSON string starting at `at` (its opening quote), decoded; \u00XX
+    // gives the byte XX, as the dump writes character 177.
+    static std::string jsonStringAt(const std::string& json, std::size_t at, std::size_t* end = nullptr) {
+        std::string text;
+        std::size_t i = at + 1;
+        for (; i < json.size() && json[i] != '"'; ++i) {
+            if (json[i] != '\\') {
+                text += json[i];
+            } else if (json[++i] == 'u') {
+                text += static_cast<char>(std::stoi(json.substr(i + 1, 4), nullptr, 16));
+                i += 4;
+            } else {
+                text += json[i];
+            }
+        }
+        if (end) *end = i;
+        return text;
+    }
+    std::string field(const std::string& name) const {
+        const std::size_t at = state.find("\"" + name + "\": ");
+        if (at == std::string::npos) return "(missing)";
+        const std::size_t value = at + name.size() + 4;
+        if (state[value] == '"') return jsonStringAt(state, value);
+        return state.substr(value, state.find_first_of(",\n}", value) - value);
+    }
+    std::string row(int r) const {
+        std::size_t at = state.find("\"textCells\": [");
+        if (at == std::string::npos) return "(no text cells)";
+        at = state.find('[', at);
+        std::string text;
+        for (int i = 0; i < r; ++i) {
+            at = state.find('"', at + 1);
+            if (at == std::string::npos) return "(too few rows)";
+            text = jsonStringAt(state, at, &at);
+        }
+        return text;
+    }
+
+    fs::path scratch, drive;
+    std::string state, errors;
+};
+
+const std::string cursor(1, static_cast<char>(177));
+std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+std::string pathRow(const std::string& path) {
+    return padded(std::string(22, ' ') + " Install To  " + path + cursor + " ");
+}
+
+TEST_F(ConfigurationRun, WithoutAPointerFileTheDialogComesFirst) {
+    fs::remove(drive / "korvalix.dat");
+    EXPECT_EQ(run("idle"), 0);
+    EXPECT_EQ(field("mode"), "text");
+    EXPECT_EQ(field("frames"), "0");
+    EXPECT_EQ(field("picture"), "");
+    EXPECT_EQ(row(9), padded(std::string(22, ' ') + " Install To  " + cursor));
+    EXPECT_EQ(row(16), padded(std::string(26, ' ') + " Change Install Directory "));
+    EXPECT_EQ(row(18), padded(std::string(28, ' ') + " Do not end with a  \\ "));
+    EXPECT_EQ(row(1), padded(""));
+}
+
+TEST_F(ConfigurationRun, APathTypedInLowerCaseIsStoredInUpperCase) {
+    fs::remove(drive / "korvalix.dat");
+    EXPECT_EQ(run("\"c:\\korvalix\" enter idle"), 0);
+    EXPECT_EQ(get("korvalix.dat"), "C:\\KORVALIX\r\n");
+    EXPECT_EQ(field("installPath"), "C:\\KORVALIX");
+    EXPECT_EQ(field("mode"), "graphics") << "on to the title";
+    EXPECT_EQ(field("picture"), "alku.gif");
+}
+
+TEST_F(ConfigurationRun, TheFortyFourthCharacterIsRefusedAndBackspaceMakesRoom) {
+    fs::remove(drive / "korvalix.dat");
+    EXPECT_EQ(run("\"c:\\\" a*41 backspace b c"), 0);
+    const std::string path = "C:\\" + std::string(39, 'A') + "B";
+    EXPECT_EQ(field("installPath"), path);
+    EXPECT_EQ(row(9), pathRow(path));
+}
+
+TEST_F(ConfigurationRun, ATrailingBackslashIgnoresEnter) {
+    fs::remove(drive / "korvalix.dat");
+    EXPECT_EQ(run("\"c:\\\" enter idle"), 0);
+    EXPECT_EQ(field("mode"), "text");
+    EXPECT_EQ(row(9), pathRow("C:\\"));
+    EXPECT_EQ(get("korvalix.dat"), std::nullopt);
+}
+
+TEST_F(ConfigurationRun, AWrongFolderNameEndsTheProgramWithTwoMessages) {
+    for (const std::string typed : {"\"c:\\games\"", "\"c:\""}) {
+        SCOPED_TRACE(typed);
+        fs::remove(drive / "korvalix.dat");
+        EXPECT_EQ(run(typed + " enter idle"), 1);
+        EXPECT_EQ(row(5), padded("Either the Folder Name in the path or the foldername$ is incorrect!"));
+        EXPECT_EQ(row(6), padded("They do not match - Please make the correction and run again!"));
+        EXPECT_EQ(get("korvalix.dat"), std::nullopt);
+    }
+}
+
+TEST_F(ConfigurationRun, APointerFileLeadingOutOfTheDriveBringsTheDialog) {
+    fs::create_directories(scratch / "KORVALIX");
+    put("korvalix.dat", "C:\\..\\KORVALIX\r\n");
+    EXPECT_EQ(run("idle"), 0);
+    EXPECT_EQ(field("mode"), "text");
+    EXPECT_EQ(row(9), pathRow("C:\\..\\KORVALIX"));
+    EXPECT_EQ(get("korvalix.dat"), "C:\\..\\KORVALIX\r\n") << "not yet forgotten: it was never reached";
+}
+
+TEST_F(ConfigurationRun, ADeletedSpeedFileForgetsThePathAndEndsAfterTheDialog) {
+    fs::remove(drive / "KORVALIX" / "speed.cfg");
+    EXPECT_EQ(run("idle"), 0);
+    EXPECT_EQ(get("korvalix.dat"), std::nullopt) << "the pointer file is deleted before the dialog";
+    EXPECT_EQ(row(9), pathRow("C:\\KORVALIX")) << "the dialog offers the path in use";
+
+    put("korvalix.dat", "C:\\KORVALIX\r\n");
+    EXPECT_EQ(run("enter idle"), 1);
+    EXPECT_NE(errors.find("File not found"), std::string::npos) << errors;
+    EXPECT_EQ(get("korvalix.dat"), "C:\\KORVALIX\r\n") << "written again by the dialog";
+}
+
+// Into a one-player game: "1 p", the explanation, a name, the briefing.
+const std::string startGame = "left*3 enter space \"Bob\" enter space idle*3 ";
+
+TEST_F(ConfigurationRun, SpeedKeysChangeTheSpeedAndOnlyEscStoresIt) {
+    struct Case {
+        const char* stored;
+        std::string keys;
+        const char* speed;      // gameSpeed at the end
+        const char* storedAfter;
+    } const cases[] = {
+        {" 32000 \r\n", "+ idle", "31500", " 32000 \r\n"},
+        {" 0 \r\n", "+ idle", "0", " 0 \r\n"},
+        {" 5000 \r\n", "- - esc idle", "6000", " 6000 \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys + " from " + c.stored);
+        put("KORVALIX/speed.cfg", c.stored);
+        EXPECT_EQ(run(startGame + c.keys), 0);
+        EXPECT_EQ(field("gameSpeed"), c.speed);
+        EXPECT_EQ(get("KORVALIX/speed.cfg"), c.storedAfter);
     }
 }
 

@@ -106,6 +106,15 @@ TEST_F(PlayerNamesTest, ALineThatIsNotOneNameIsAskedForAgainBelow) {
     EXPECT_EQ(textAt(screen(), 7, 1, 25), "player 1 name: \"Bob, Ann\"");
     EXPECT_EQ(textAt(screen(), 9, 1, 15), "Redo from start");
     EXPECT_EQ(textAt(screen(), 10, 1, 22), "player 1 name: Bob Ann");
+
+    // Asked again past the last row, the prompts scroll up and go on.
+    std::vector<KeyString> keys;
+    for (int attempt = 0; attempt < 12; ++attempt) keys = join({keys, line("a,b")});
+    script(join({keys, line("Cy")}));
+    EXPECT_EQ(run(enterNames), std::nullopt);
+    EXPECT_EQ(state().pilots[0].name, "Cy");
+    EXPECT_EQ(textAt(screen(), 24, 1, 17), "player 1 name: Cy");
+    EXPECT_EQ(textAt(screen(), 23, 1, 15), "Redo from start");
 }
 
 TEST_F(PlayerNamesTest, NamesStopAtTheLongestTheTablesCanShow) {

@@ -12,9 +12,9 @@ constexpr Picos microsecond = 1'000'000;
 constexpr Picos millisecond = 1'000 * microsecond;
 constexpr Picos second = 1'000 * millisecond;
 
-constexpr Picos emptyLoopIteration = 40'000;         // one pass of a counted empty FOR loop
-constexpr Picos putCall = 150 * microsecond;         // set-up of one sprite put
-constexpr Picos putPixel = 250'000;                  // each pixel a put copies
+constexpr Picos emptyLoopIteration = 80'000;         // one pass of a counted empty FOR loop
+constexpr Picos putCall = 250 * microsecond;         // set-up of one sprite put
+constexpr Picos putPixel = 500'000;                  // each pixel a put copies
 constexpr Picos fillPixel = 50'000;                  // each pixel of a filled box, clear, view fill
 constexpr Picos linePixel = 500'000;                 // each pixel of a line, box outline, pset
 constexpr Picos circlePoint = 20 * microsecond;      // each point of an ellipse (floating point)

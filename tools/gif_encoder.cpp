@@ -132,7 +132,12 @@ void encodeLzw(std::vector<uint8_t>& out, const Picture& picture, int minCodeSiz
             current = pixel;
         }
     }
-    if (current >= 0) writer.put(current, codeSize);
+    if (current >= 0) {
+        writer.put(current, codeSize);
+        // The decoder still adds an entry for this last code (unless it is
+        // the first after a clear), so the end code may need one bit more.
+        if (nextCode > firstFree && nextCode == (1 << codeSize) && codeSize < 12) ++codeSize;
+    }
     writer.put(endCode, codeSize);
     writer.finish();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -55,6 +56,17 @@ private:
     std::span<const uint8_t> bytes_;
     std::size_t& position_;
 };
+
+uint64_t littleEndian64(const uint8_t* bytes) {
+    uint64_t word;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);
+    } else {
+        word = 0;
+        for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
+    }
+    return word;
+}
 
 struct ImagePlacement {
     int left, top;
@@ -216,6 +228,23 @@ void decodeImage(Machine& machine, std::span<const uint8_t> bytes, std::size_t& 
     unsigned held = 0;
     bool ranOut = false;
     auto bitsRead = [&] { return static_cast<uint64_t>(q - data) * 8 - held; };
+    // The next code, or -1 when the stream has run out before its end code.
+    auto readCode = [&]() __attribute__((always_inline)) {
+        if (held < static_cast<unsigned>(codeSize)) {
+            // Tops the reader up to at least 56 bits with one load.
+            bits |= littleEndian64(q) << held;
+            q += (63 - held) >> 3;
+            held |= 56;
+        }
+        const int code = static_cast<int>(bits & static_cast<uint64_t>(maxCode));
+        bits >>= codeSize;
+        held -= static_cast<unsigned>(codeSize);
+        if (bitsRead() > stream.dataBits) {
+            ranOut = true;
+            return -1;
+        }
+        return code;
+    };
 
     Clock& clock = machine.clock;
     uint8_t* const screen = machine.screen.pixels();
@@ -248,20 +277,8 @@ void decodeImage(Machine& machine, std::span<const uint8_t> bytes, std::size_t& 
     };
 
     for (;;) {
-        if (held < static_cast<unsigned>(codeSize)) {
-            uint64_t word;
-            std::memcpy(&word, q, sizeof word);
-            bits |= word << held;
-            q += (63 - held) >> 3;
-            held |= 56;
-        }
-        int code = static_cast<int>(bits & static_cast<uint64_t>(maxCode));
-        bits >>= codeSize;
-        held -= static_cast<unsigned>(codeSize);
-        if (bitsRead() > stream.dataBits) {
-            ranOut = true;  // the stream has run out before its end code
-            break;
-        }
+        int code = readCode();
+        if (code < 0) break;
 
         if (code == endCode) break;
         if (code == clearCode) {
@@ -270,20 +287,8 @@ void decodeImage(Machine& machine, std::span<const uint8_t> bytes, std::size_t& 
             maxCode = startMaxCode;
             // The code after a clear code is a pixel, whatever its value: even
             // an end code is stored before it ends the picture.
-            if (held < static_cast<unsigned>(codeSize)) {
-                uint64_t word;
-                std::memcpy(&word, q, sizeof word);
-                bits |= word << held;
-                q += (63 - held) >> 3;
-                held |= 56;
-            }
-            code = static_cast<int>(bits & static_cast<uint64_t>(maxCode));
-            bits >>= codeSize;
-            held -= static_cast<unsigned>(codeSize);
-            if (bitsRead() > stream.dataBits) {
-                ranOut = true;
-                break;
-            }
+            code = readCode();
+            if (code < 0) break;
             chainsMayLoop = code >= firstFree;
             lastCode = code;
             lastPixel = static_cast<uint8_t>(code);

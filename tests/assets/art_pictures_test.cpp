@@ -146,6 +146,27 @@ TEST(ArtSheets, ASpriteMeansTheSameOnEverySheetButTheScenery) {
     }
 }
 
+// At the left edge an enemy is wiped by a box smaller than some sprites
+// (groups 1 to 6): what it shows must lie inside that box, less the two rows a
+// homing enemy may have moved since it was drawn, or a piece of it stays behind.
+TEST(ArtSheets, TheMutantsWipedAtTheLeftEdgeFitTheirWipeBoxes) {
+    struct Wiped {
+        int sprite;  // in capture order
+        int columns, rows;
+    };
+    constexpr Wiped wiped[] = {{13, 35, 16}, {14, 40, 26}, {15, 35, 16}};
+    InstalledPictures pictures;
+    for (const auto& sheet : sheets) {
+        const Screen& screen = pictures.show(sheet.file);
+        for (const Wiped& w : wiped) {
+            const SpriteRectangle& r = spriteRectangles[w.sprite];
+            SCOPED_TRACE(std::string(sheet.file) + " " + margins[w.sprite].name);
+            EXPECT_EQ(strayPixel(screen, r.x1 + w.columns, r.y1, r.x2, r.y2, sheet.sky), "");
+            EXPECT_EQ(strayPixel(screen, r.x1, r.y1 + w.rows, r.x2, r.y2, sheet.sky), "");
+        }
+    }
+}
+
 double distance(const Rgb& a, const Rgb& b) {
     return std::sqrt(std::pow(a.r - b.r, 2) + std::pow(a.g - b.g, 2) + std::pow(a.b - b.b, 2));
 }

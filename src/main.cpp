@@ -1,11 +1,14 @@
 // The command line picks the host; the run does the rest.
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "host/headless/headless_host.hpp"
 #include "host/options.hpp"
 #include "host/run.hpp"
+#include "host/wav_writer.hpp"
 #ifdef KORVALIX_HAVE_SDL
+#include "host/sdl/sdl_audio.hpp"
 #include "host/sdl/sdl_host.hpp"
 #endif
 
@@ -24,7 +27,13 @@ int main(int argc, char* argv[]) {
     }
     if (options.headless) {
         HeadlessHost host;
-        return runKorvalix(options, host);
+        // Headless, the sound is heard only through --audio-out.
+        std::optional<WavWriter> wav;
+        if (options.audioOut) {
+            wav.emplace(*options.audioOut);
+            if (!wav->opened()) return 2;
+        }
+        return runKorvalix(options, host, wav ? &*wav : nullptr);
     }
 #ifdef KORVALIX_HAVE_SDL
     SdlHostSettings settings;
@@ -33,7 +42,9 @@ int main(int argc, char* argv[]) {
     settings.screenshotDirectory = playerDataDirectory() / "screenshots";
     SdlHost host(settings);
     if (!host.opened()) return 1;
-    return runKorvalix(options, host);
+    std::optional<SdlAudio> audio;
+    if (options.sound) audio.emplace();
+    return runKorvalix(options, host, audio && audio->opened() ? &*audio : nullptr);
 #else
     std::fprintf(stderr, "korvalix: built without a window; use --headless\n");
     return 2;

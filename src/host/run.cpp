@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -16,6 +17,7 @@
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
 #include "platform/host.hpp"
+#include "sound/sound_system.hpp"
 
 namespace korvalix {
 
@@ -96,7 +98,7 @@ fs::path layOutPlayerDrive() {
     return drive;
 }
 
-int runKorvalix(const Options& options, Host& host) {
+int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
     KeyScript script;
     if (options.script) {
         std::ifstream in(*options.script, std::ios::binary);
@@ -128,10 +130,19 @@ int runKorvalix(const Options& options, Host& host) {
     game->soundRequested = options.sound;
     if (options.script) machine.keyboard.useScript(std::move(script.tokens));
     if (options.record) machine.keyboard.startRecording();
-    machine.attachHost(&host);
+    // With sound the host hands the audio over each time it keeps real time in step.
+    std::optional<SoundSystem> sound;
+    std::optional<SoundedHost> soundedHost;
+    if (audio) {
+        sound.emplace(*audio);
+        sound->attach(machine);
+        soundedHost.emplace(host, *sound);
+    }
+    machine.attachHost(soundedHost ? &*soundedHost : &host);
 
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
     machine.attachHost(nullptr);
+    if (sound) sound->finish(machine.clock.now());
     writeOutputs(options, *game);
     return status;
 }

@@ -8,11 +8,14 @@
 namespace korvalix {
 
 class Host;
+class AudioOutput;
 struct Game;
 
 // Returns the exit status: 0 at the end of a script or on Quit, 1 after a
-// fatal message, 2 for a script that cannot be read.
-int runKorvalix(const Options& options, Host& host);
+// fatal message, 2 for a script that cannot be read. With `audio` (--sound
+// and an output that opened) the FM chip answers the ports and its sound,
+// rendered in virtual time, goes to `audio` at every call of the host.
+int runKorvalix(const Options& options, Host& host, AudioOutput* audio = nullptr);
 
 // Written by both hosts: the screenshot of what is on the screen now.
 bool writeScreenshot(const Game& game, const std::filesystem::path& path);

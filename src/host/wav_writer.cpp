@@ -61,7 +61,14 @@ WavWriter::WavWriter(std::filesystem::path path) : path_(std::move(path)) {
     out_.write(reinterpret_cast<const char*>(h.data()), h.size());
 }
 
-WavWriter::~WavWriter() { finish(); }
+WavWriter::~WavWriter() {
+    // A run that never came to its end (a script that could not be read)
+    // leaves no file behind.
+    if (!out_.is_open()) return;
+    out_.close();
+    std::error_code error;
+    std::filesystem::remove(partPath_, error);
+}
 
 void WavWriter::play(std::span<const int16_t> samples) {
     if (!out_.is_open() || full_) return;

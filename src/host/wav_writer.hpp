@@ -3,6 +3,7 @@
 // mono 16-bit PCM WAV file. The samples go to a file beside the target as
 // they come; when the program ends the header gets its sizes and the file
 // takes its name, so an older file of that name is never left half written.
+// A writer that is never finished leaves nothing.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

@@ -74,14 +74,15 @@ TEST(WavWriter, AFileThatCannotBeWrittenIsReportedAtTheStart) {
     EXPECT_FALSE(fs::exists(scratch("no-such-folder")));
 }
 
-TEST(WavWriter, ProgramThatEndsWithoutFinishingStillLeavesTheFile) {
+TEST(WavWriter, ARunThatNeverEndsProperlyLeavesNoFile) {
     const fs::path path = scratch("unfinished.wav");
     {
         WavWriter wav(path);
         const int16_t samples[] = {7, 7};
         wav.play(samples);
     }
-    EXPECT_EQ(le32(readAll(path), 40), 4u);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path.string() + ".part"));
 }
 
 #ifdef KORVALIX_HAVE_SDL

@@ -1,0 +1,86 @@
+// The window with --sound under a virtual X server and SDL's disk audio
+// driver, which plays out in real time into a file: everything the game
+// rendered arrives, in order, with no gap in any sound.
+#ifdef KORVALIX_HAVE_SDL
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "host/sdl/sdl_audio.hpp"
+
+namespace korvalix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<int16_t> samplesOf(const fs::path& path, std::size_t header) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<int16_t> samples(bytes.size() > header ? (bytes.size() - header) / 2 : 0);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(uint8_t(bytes[header + 2 * i]) | uint8_t(bytes[header + 2 * i + 1]) << 8);
+    return samples;
+}
+
+// The sound with every long silence folded into one mark (nullopt): the
+// queue may lengthen or shorten a silence, and nothing else. The silence the
+// stream ends in is left off, and so is the one it starts with.
+std::vector<std::optional<int16_t>> sounds(const std::vector<int16_t>& samples) {
+    std::vector<std::optional<int16_t>> out;
+    std::size_t i = 0;
+    while (i < samples.size() && samples[i] == 0) ++i;
+    while (i < samples.size()) {
+        std::size_t run = 0;
+        while (i + run < samples.size() && samples[i + run] == 0) ++run;
+        if (i + run == samples.size()) break;
+        if (run >= SdlAudio::minSilence) out.push_back(std::nullopt);
+        else out.insert(out.end(), run, int16_t(0));
+        i += run;
+        out.push_back(samples[i++]);
+    }
+    return out;
+}
+
+TEST(WindowSound, DiskDriverGetsEverySoundWhole) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    const fs::path dir = fs::temp_directory_path() / ("korvalix-window-sound-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(KORVALIX_TEST_DRIVE, dir / "drive", fs::copy_options::recursive);
+    // Into the first mission, a volley, a climb and a second volley, then on to the end of the script.
+    std::ofstream(dir / "script.txt") << "seed=1\nleft*3 enter space \"Ace\" enter space\n"
+                                         "space space space space up idle*84 space space space idle*150\n";
+    const std::string common = " --drive " + (dir / "drive").string() + " --script " + (dir / "script.txt").string() +
+                               " --sound 2>>" + (dir / "stderr.txt").string();
+    // With vsync every present waits for the display's refresh, and a host
+    // that presents more often than that falls behind real time by that
+    // alone; the audio path is heard here by itself.
+    const std::string window = "SDL_RENDER_VSYNC=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" +
+                               (dir / "played.raw").string() + " xvfb-run -a -s '-screen 0 1024x768x24' " +
+                               KORVALIX_BINARY + common;
+    const std::string headless = std::string(KORVALIX_BINARY) + " --headless --audio-out " +
+                                 (dir / "rendered.wav").string() + common;
+    ASSERT_EQ(std::system(window.c_str()), 0);
+    ASSERT_EQ(std::system(headless.c_str()), 0);
+
+    const auto played = sounds(samplesOf(dir / "played.raw", 0));
+    const auto rendered = sounds(samplesOf(dir / "rendered.wav", 44));
+    ASSERT_GT(rendered.size(), std::size_t(FmSound::sampleRate));
+    ASSERT_GE(played.size(), rendered.size()) << "sound is missing from the played file";
+    std::size_t differ = 0;
+    while (differ < rendered.size() && played[differ] == rendered[differ]) ++differ;
+    EXPECT_EQ(differ, rendered.size()) << "the played sound breaks off at " << differ << " of " << rendered.size();
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvalix
+#endif

@@ -248,15 +248,18 @@ void Screen::paint(int x, int y, int fill, int border) {
     const auto borderByte = static_cast<uint8_t>(border);
     if (pixels_[y * width + x] == borderByte) return;
 
-    // Span fill with an explicit stack (no recursion to overflow) and a
-    // visited map, so a region already holding the fill colour ends too.
-    std::vector<uint8_t> visited(width * height, 0);
+    // Span fill with an explicit stack (no recursion to overflow). Filling in
+    // the border colour itself (the enemies' discs) marks what is done as it
+    // goes; any other colour needs a map of the pixels already visited, so
+    // that a region already holding the fill colour ends too.
+    const bool selfBounded = fillByte == borderByte;
+    std::vector<uint8_t> visited(selfBounded ? 0 : width * height, 0);
     std::vector<std::pair<int, int>> stack;
     stack.emplace_back(x, y);
     long visits = 0;
     auto open = [&](int px, int py) {
         const int i = py * width + px;
-        return !visited[i] && pixels_[i] != borderByte;
+        return pixels_[i] != borderByte && (selfBounded || !visited[i]);
     };
     while (!stack.empty()) {
         auto [sx, sy] = stack.back();
@@ -265,10 +268,8 @@ void Screen::paint(int x, int y, int fill, int border) {
         int left = sx, right = sx;
         while (left > viewX1_ && open(left - 1, sy)) --left;
         while (right < viewX2_ && open(right + 1, sy)) ++right;
-        for (int px = left; px <= right; ++px) {
-            visited[sy * width + px] = 1;
-            pixels_[sy * width + px] = fillByte;
-        }
+        if (!selfBounded) std::memset(&visited[sy * width + left], 1, right - left + 1);
+        std::memset(&pixels_[sy * width + left], fillByte, right - left + 1);
         visits += right - left + 1;
         for (int ny : {sy - 1, sy + 1}) {
             if (ny < viewY1_ || ny > viewY2_) continue;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,19 @@ TEST_F(ScreenTest, PaintFillsUpToTheBorderWithoutRunningOut) {
     screen.paint(75, 60, 5, 4);
     EXPECT_EQ(count(5), 49 * 49);
     EXPECT_EQ(screen.pixel(30, 30), 0);
+
+    // A disc: filled in its own outline's colour, it stays inside the outline.
+    screen.circle(200, 100, 2, 8);
+    const int outline = count(8);
+    screen.paint(200, 100, 8, 8);
+    EXPECT_GT(count(8), outline);
+    for (int y = 0; y < Screen::height; ++y)
+        for (int x = 0; x < Screen::width; ++x) {
+            if (screen.pixel(x, y) == 8) {
+                ASSERT_TRUE(std::abs(x - 200) <= 2 && std::abs(y - 100) <= 2) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(screen.pixel(200, 100), 8);
 
     // A whole screen of one winding corridor: deep, but no recursion to overflow.
     screen.clearAll();

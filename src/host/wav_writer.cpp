@@ -97,11 +97,10 @@ void WavWriter::finish() {
         return;
     }
     std::filesystem::rename(partPath_, path_, error);
-    if (error) {
-        std::fprintf(stderr, "korvalix: cannot write the audio file %s: %s\n", path_.c_str(),
-                     error.message().c_str());
-        std::filesystem::remove(partPath_, error);
-    }
+    // The audio is whole; if it cannot take its name it stays where it is.
+    if (error)
+        std::fprintf(stderr, "korvalix: cannot name the audio file %s (%s); it is left in %s\n", path_.c_str(),
+                     error.message().c_str(), partPath_.c_str());
 }
 
 }  // namespace korvalix

@@ -62,14 +62,16 @@ TEST(WindowSound, DiskDriverGetsEverySoundWhole) {
                                " --sound 2>>" + (dir / "stderr.txt").string();
     // With vsync every present waits for the display's refresh, and a host
     // that presents more often than that falls behind real time by that
-    // alone; the audio path is heard here by itself.
-    const std::string window = "SDL_RENDER_VSYNC=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" +
+    // alone; the audio path is heard here by itself. The desktop libraries a
+    // window loads (D-Bus, GL) keep memory to the end, which a leak check
+    // would take for ours; the headless runs are checked instead.
+    const std::string window = "ASAN_OPTIONS=detect_leaks=0 SDL_RENDER_VSYNC=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" +
                                (dir / "played.raw").string() + " xvfb-run -a -s '-screen 0 1024x768x24' " +
                                KORVALIX_BINARY + common;
     const std::string headless = std::string(KORVALIX_BINARY) + " --headless --audio-out " +
                                  (dir / "rendered.wav").string() + common;
-    ASSERT_EQ(std::system(window.c_str()), 0);
-    ASSERT_EQ(std::system(headless.c_str()), 0);
+    ASSERT_EQ(std::system(window.c_str()), 0) << "see " << (dir / "stderr.txt");
+    ASSERT_EQ(std::system(headless.c_str()), 0) << "see " << (dir / "stderr.txt");
 
     const auto played = sounds(samplesOf(dir / "played.raw", 0));
     const auto rendered = sounds(samplesOf(dir / "rendered.wav", 44));

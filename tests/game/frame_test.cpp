@@ -7,11 +7,17 @@
 
 #include "game/frame.hpp"
 #include "game/game_fixture.hpp"
+#include "game/scenery.hpp"
 
 namespace korvalix {
 namespace {
 
-using testing::TestGame;
+// A test game in mid-mission: the scenery at its start places.
+struct PlayingGame : testing::TestGame {
+    using TestGame::TestGame;
+    PlayingGame() { resetScenery(game); }
+};
+using TestGame = PlayingGame;
 
 void feed(Game& game, std::initializer_list<KeyString> keys) {
     std::vector<ScriptToken> tokens;
@@ -92,6 +98,7 @@ TEST(Frame, EscSavesTheSpeedAndSkipsTheRestOfTheFrame) {
     }
     TestGame t;
     Game game(drive);
+    resetScenery(game);
     game.state = t.state();
     game.sprites = t.game.sprites;
     game.screen().setMode(ScreenMode::graphics);

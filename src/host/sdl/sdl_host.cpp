@@ -17,6 +17,7 @@ namespace {
 // Behind by more than this, the game gives up catching up (a dragged window,
 // a suspended laptop) instead of racing through the backlog.
 constexpr double maxLagSeconds = 0.25;
+constexpr double minPresentInterval = 1.0 / 65.0;
 
 }  // namespace
 
@@ -60,8 +61,14 @@ SdlHost::~SdlHost() {
 void SdlHost::present(const Screen& screen) {
     shown_ = &screen;
     if (!renderer_) return;
+    // Polls and scan-outs come well over 100 times a second; the display
+    // needs a picture only when it changed, and no more often than it refreshes.
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (!exposed_ && double(now - lastPresent_) < minPresentInterval * double(SDL_GetPerformanceFrequency()))
+        return;
     int width = 0, height = 0;
     renderScreenArgb(screen, argb_, width, height);
+    if (!exposed_ && width == textureWidth_ && height == textureHeight_ && argb_ == shownArgb_) return;
     if (!texture_ || width != textureWidth_ || height != textureHeight_) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -73,6 +80,9 @@ void SdlHost::present(const Screen& screen) {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+    shownArgb_.swap(argb_);
+    lastPresent_ = now;
+    exposed_ = false;
 }
 
 void SdlHost::pumpInput(Keyboard& keyboard) {
@@ -80,6 +90,9 @@ void SdlHost::pumpInput(Keyboard& keyboard) {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
             case SDL_QUIT: throw ProgramEnd{0};
+            case SDL_WINDOWEVENT:
+                exposed_ = true;  // resized, exposed, moved: draw again even if nothing changed
+                break;
             case SDL_KEYDOWN: {
                 const SDL_Keysym& key = event.key.keysym;
                 if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT)) {

@@ -42,6 +42,9 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     std::vector<uint32_t> argb_;
+    std::vector<uint32_t> shownArgb_;  // what the window shows now
+    Uint64 lastPresent_ = 0;
+    bool exposed_ = true;
     Uint64 realStart_ = 0;      // performance counter at virtual time 0
     cost::Picos virtualAtStart_ = 0;
     const Screen* shown_ = nullptr;  // the screen last presented, for F12

@@ -48,13 +48,15 @@ public:
     static constexpr std::size_t targetQueue = 2048;
     static constexpr std::size_t lowQueue = 1024;
     static constexpr std::size_t highQueue = 4096;
-    // The device takes 441 samples (10 ms) at a time; with less than that
+    // The device takes 441 samples at a time: a whole 10 ms, which drivers
+    // that time themselves in milliseconds keep exactly. With less than that
     // left the queue runs dry before the next block comes.
     static constexpr int deviceSamples = 441;
     static constexpr std::size_t emptyQueue = deviceSamples;
     static constexpr std::size_t overfullQueue = FmSound::sampleRate / 4;
-    // A correction goes only where this much silence surrounds it: a fading
-    // note's waveform has flat stretches of zeros too, but shorter.
+    // A correction goes only where this much silence surrounds it: a note's
+    // waveform has flat stretches of zeros too, but this long only once the
+    // note has all but faded.
     static constexpr std::size_t minSilence = 1024;
 
 private:

@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int screenWidth = 320;
 constexpr int screenHeight = 200;
+constexpr int limit = 4096;  // the largest coordinate, size or count a layout may give
 
 struct Output {
     std::string fileName;
@@ -110,7 +112,13 @@ Output buildPicture(const fs::path& layout, const ArtLibrary& library) {
         const auto w = splitWords(lines[n], at);
         if (w.empty()) continue;
         const std::string& op = w[0];
-        auto i = [&](size_t k) { return toInt(w[k], at); };
+        // Coordinates and sizes stay near the picture, so no command can run for ever.
+        auto i = [&](size_t k) {
+            const int value = toInt(w[k], at);
+            if (value < -limit || value > limit)
+                throw SourceError(at + ": " + w[k] + " lies beyond " + std::to_string(limit));
+            return value;
+        };
         auto c = [&](size_t k) { return colourWord(w[k], at); };
         if (op == "fill") {
             need(w, 2, at, "fill COLOUR");
@@ -141,8 +149,10 @@ Output buildPicture(const fs::path& layout, const ArtLibrary& library) {
             std::vector<std::pair<double, double>> points;
             for (size_t k = 2; k + 1 < w.size(); k += 2) {
                 const double a = toDouble(w[k], at), b = toDouble(w[k + 1], at);
-                if (op == "geo") points.emplace_back(geoX0 + geoSx * a, geoY0 - geoSy * b);
-                else points.emplace_back(a, b);
+                const auto point = op == "geo" ? std::pair{geoX0 + geoSx * a, geoY0 - geoSy * b} : std::pair{a, b};
+                if (!(std::abs(point.first) <= limit && std::abs(point.second) <= limit))
+                    throw SourceError(at + ": a point lies beyond " + std::to_string(limit));
+                points.push_back(point);
             }
             canvas.polygon(points, c(1));
         } else if (op == "projection") {
@@ -175,7 +185,8 @@ Output buildPicture(const fs::path& layout, const ArtLibrary& library) {
             const int on = w[8] == "any" ? -1 : c(8);
             std::vector<int> colours;
             for (size_t k = 9; k < w.size(); ++k) colours.push_back(c(k));
-            canvas.speckle(i(1), i(2), i(3), i(4), static_cast<unsigned>(i(5)), i(6), on, colours);
+            if (toInt(w[6], at) > 1'000'000 || toInt(w[6], at) < 0) throw SourceError(at + ": speckle COUNT 0..1000000");
+            canvas.speckle(i(1), i(2), i(3), i(4), static_cast<unsigned>(toInt(w[5], at)), toInt(w[6], at), on, colours);
         } else if (op == "recolour") {
             need(w, 7, at, "recolour X1 Y1 X2 Y2 FROM TO");
             canvas.recolour(i(1), i(2), i(3), i(4), c(5), c(6));

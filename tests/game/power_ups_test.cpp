@@ -114,6 +114,7 @@ TEST(PowerUps, LeavesAtTheLeftEdge) {
     EXPECT_EQ(t.state().powerUpType, 0);
     EXPECT_EQ(t.state().powerUpX, 280);
     EXPECT_EQ(t.state().powerUpY, roundToInt16(expected.rnd() * 150 + 20));
+    EXPECT_EQ(testing::countColour(t.screen(), 0, 0, 319, 199, testing::colourOf(t.sprites().powerUpShield)), 0);
     EXPECT_TRUE(t.portLog.empty());
 }
 

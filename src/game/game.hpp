@@ -11,8 +11,6 @@
 
 namespace korvalix {
 
-class FmSound;
-
 // The title menu's crosshair: its position and where it was last drawn.
 struct MenuCursor {
     int16_t x = 150, y = 100;

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "frontend/briefings.hpp"
 #include "game/frame.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
+#include "host/autopilot.hpp"
 
 namespace korvalix {
 namespace {
@@ -22,31 +22,7 @@ namespace fs = std::filesystem;
 long playWonGame(const fs::path& drive) {
     Game game(drive);
     GameState& state = game.state;
-    Keyboard& keyboard = game.keyboard();
-    game.files().chdir("C:\\KORVALIX");
-    state.soundDisabled = 1;
-    state.baseName = "korvalix";
-    state.installPath = "C:\\KORVALIX";
-    game.machine.rnd.randomize(1993);
-    game.screen().setMode(ScreenMode::graphics);
-    state.playerCount = 1;
-    state.pilots[0].name = "Bench";
-
-    // The frame's poll fires; the banners and briefings get Esc and space in turn.
-    long frameOfLastPoll = 0;
-    bool escNext = false;
-    keyboard.setHostSync([&] {
-        if (keyboard.waiting() > 0) return;
-        if (game.framesBegun != frameOfLastPoll) {
-            frameOfLastPoll = game.framesBegun;
-            keyboard.push(keys::space);
-            return;
-        }
-        keyboard.push(escNext ? keys::esc : keys::space);
-        escNext = !escNext;
-    });
-    briefMission(game);
-    escNext = true;
+    startAutopilotGame(game, "Bench", 1993);
 
     FrameOutcome outcome;
     do {

@@ -10,10 +10,10 @@
 #include <iostream>
 #include <string>
 
-#include "frontend/briefings.hpp"
 #include "game/frame.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
+#include "host/autopilot.hpp"
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
 
@@ -60,33 +60,11 @@ int main(int argc, char** argv) {
     try {
         Game game(drive);
         GameState& state = game.state;
-        Keyboard& keyboard = game.keyboard();
-        game.files().chdir("C:\\KORVALIX");
-        state.soundDisabled = 1;
-        state.baseName = "korvalix";
-        state.installPath = "C:\\KORVALIX";
-        game.machine.rnd.randomize(1993);
-        game.screen().setMode(ScreenMode::graphics);
-        state.playerCount = 1;
-        state.pilots[0].name = "Shots";
-
-        // Each frame's poll: fire, and now and then a turn up or down; the
-        // banners and briefings get Esc and space in turn.
-        long frameOfLastPoll = 0;
-        bool escNext = false;
-        keyboard.setHostSync([&] {
-            if (keyboard.waiting() > 0) return;
-            if (game.framesBegun != frameOfLastPoll) {
-                frameOfLastPoll = game.framesBegun;
-                const long phase = game.framesBegun % 240;
-                keyboard.push(phase == 0 ? keys::up : phase == 120 ? keys::down : keys::space);
-                return;
-            }
-            keyboard.push(escNext ? keys::esc : keys::space);
-            escNext = !escNext;
+        // Each frame's poll: fire, and now and then a turn up or down.
+        startAutopilotGame(game, "Shots", 1993, [](long frame) {
+            const long phase = frame % 240;
+            return phase == 0 ? keys::up : phase == 120 ? keys::down : keys::space;
         });
-        briefMission(game);
-        escNext = true;
 
         int lastWave = -1;
         long waveStart = 0;

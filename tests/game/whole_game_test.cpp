@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "enemy_fixture.hpp"
-#include "frontend/briefings.hpp"
 #include "game/frame.hpp"
+#include "host/autopilot.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
 
@@ -35,34 +35,7 @@ struct Played {
 // pilot's energy is topped up; nothing else is touched.
 Played playWholeGame(Game& game) {
     GameState& state = game.state;
-    Keyboard& keyboard = game.keyboard();
-    game.files().chdir("C:\\KORVALIX");
-    state.soundDisabled = 1;
-    state.baseName = "korvalix";
-    state.installPath = "C:\\KORVALIX";
-    game.machine.rnd.randomize(1993);
-    game.screen().setMode(ScreenMode::graphics);
-    state.playerCount = 1;
-    state.pilots[0].name = "Tester";
-
-    // The frame's own poll gets the fire key; every other poll (a banner, a
-    // briefing) gets Esc and the space bar in turn, which is what they wait for.
-    long frameOfLastPoll = -1;
-    bool escNext = true;
-    keyboard.setHostSync([&] {
-        if (keyboard.waiting() > 0) return;
-        if (game.framesBegun != frameOfLastPoll) {
-            frameOfLastPoll = game.framesBegun;
-            keyboard.push(keys::space);
-            return;
-        }
-        keyboard.push(escNext ? keys::esc : keys::space);
-        escNext = !escNext;
-    });
-    frameOfLastPoll = 0;  // the briefing before the first frame waits for a space
-    escNext = false;
-    briefMission(game);
-    escNext = true;
+    startAutopilotGame(game, "Tester", 1993);
 
     Played played;
     do {

@@ -87,9 +87,16 @@ fs::path layOutPlayerDrive() {
     fs::create_directories(folder, error);
     fs::path source = installedData();
     for (const auto& entry : fs::directory_iterator(source, error)) {
+        if (!entry.is_regular_file()) continue;
         fs::path target = folder / entry.path().filename();
-        if (entry.is_regular_file() && !fs::exists(target))
+        // The player's own files stay as the games left them; the pictures
+        // and the help text follow the installed game.
+        std::string name = entry.path().filename().string();
+        bool playersOwn = name == "scores.1" || name == "scores.2" || name == "speed.cfg";
+        if (!fs::exists(target))
             fs::copy_file(entry.path(), target, error);
+        else if (!playersOwn)
+            fs::copy_file(entry.path(), target, fs::copy_options::update_existing, error);
     }
     if (!fs::exists(drive / "korvalix.dat")) {
         std::ofstream pointer(drive / "korvalix.dat", std::ios::binary);

@@ -24,8 +24,8 @@ bool writeScreenshot(const Game& game, const std::filesystem::path& path);
 std::filesystem::path playerDataDirectory();
 
 // The player's own drive: laid out from the installed data on the first run
-// (korvalix.dat in its root, the data in KORVALIX\); files the player already
-// has (scores, speed) are never overwritten.
+// (korvalix.dat in its root, the data in KORVALIX\); the player's scores and
+// speed are never overwritten, newer pictures and help text replace older ones.
 std::filesystem::path layOutPlayerDrive();
 
 }  // namespace korvalix

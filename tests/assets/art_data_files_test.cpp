@@ -70,9 +70,9 @@ TEST(ArtDataFiles, BothScoreTablesHoldTenRowsInTheGamesOwnLayout) {
             EXPECT_GT(scores[i], 0);
             EXPECT_LT(scores[i], 1000);  // modest: a first game can get onto the table
             EXPECT_NE(names[i], "");
-            if (i > 0) EXPECT_LE(scores[i], scores[i - 1]) << "best first";
+            if (i > 0) { EXPECT_LE(scores[i], scores[i - 1]) << "best first"; }
             // Two-player rows name both pilots as the game joins them.
-            if (std::string(table) == "scores.2") EXPECT_NE(names[i].find(" & "), std::string::npos) << names[i];
+            if (std::string(table) == "scores.2") { EXPECT_NE(names[i].find(" & "), std::string::npos) << names[i]; }
         }
         EXPECT_EQ(fileBytes(table), writtenTable(scores, names));
     }

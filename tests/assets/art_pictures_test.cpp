@@ -95,10 +95,10 @@ TEST(ArtSheets, EverySpriteKeepsTheSkyMarginsItMovesAwayFrom) {
             const SpriteRectangle& r = spriteRectangles[i];
             const Margins& m = margins[i];
             SCOPED_TRACE(std::string(sheet.file) + " " + m.name);
-            if (m.left) EXPECT_EQ(strayPixel(screen, r.x1, r.y1, r.x1 + m.left - 1, r.y2, sheet.sky), "") << "left";
-            if (m.right) EXPECT_EQ(strayPixel(screen, r.x2 - m.right + 1, r.y1, r.x2, r.y2, sheet.sky), "") << "right";
-            if (m.top) EXPECT_EQ(strayPixel(screen, r.x1, r.y1, r.x2, r.y1 + m.top - 1, sheet.sky), "") << "top";
-            if (m.bottom) EXPECT_EQ(strayPixel(screen, r.x1, r.y2 - m.bottom + 1, r.x2, r.y2, sheet.sky), "") << "bottom";
+            if (m.left) { EXPECT_EQ(strayPixel(screen, r.x1, r.y1, r.x1 + m.left - 1, r.y2, sheet.sky), "") << "left"; }
+            if (m.right) { EXPECT_EQ(strayPixel(screen, r.x2 - m.right + 1, r.y1, r.x2, r.y2, sheet.sky), "") << "right"; }
+            if (m.top) { EXPECT_EQ(strayPixel(screen, r.x1, r.y1, r.x2, r.y1 + m.top - 1, sheet.sky), "") << "top"; }
+            if (m.bottom) { EXPECT_EQ(strayPixel(screen, r.x1, r.y2 - m.bottom + 1, r.x2, r.y2, sheet.sky), "") << "bottom"; }
             // Something is drawn inside the margins.
             EXPECT_NE(strayPixel(screen, r.x1 + m.left, r.y1 + m.top, r.x2 - m.right, r.y2 - m.bottom, sheet.sky), "")
                 << "an empty sprite";
@@ -180,7 +180,7 @@ TEST(ArtPalette, EveryPictureSharesOnePaletteWhoseFlashColoursShowOnEverySky) {
     // Missile tips and shield rings take any index 0..250.
     for (int sky : {3, 6, 9})
         for (int i = 0; i <= 250; ++i)
-            if (i != sky) EXPECT_GE(distance(master[i], master[sky]), 6.0) << "index " << i << " on sky " << sky;
+            if (i != sky) { EXPECT_GE(distance(master[i], master[sky]), 6.0) << "index " << i << " on sky " << sky; }
     // Texts the game prints on black must read.
     for (int text : {3, 12, 18, 50, 200, 255}) {
         const Rgb& c = master[text];

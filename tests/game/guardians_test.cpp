@@ -235,7 +235,7 @@ TEST_F(Guardians, EachDisablesItselfWhenDestroyed) {
         EXPECT_EQ(group.enabled, 0) << "group " << c.group;
         EXPECT_EQ(group.hitPoints, c.hitPoints) << "group " << c.group;
         EXPECT_EQ(group.x, c.rebornX) << "group " << c.group;
-        if (c.group != 20) EXPECT_EQ(group.y, height) << "group " << c.group;
+        if (c.group != 20) { EXPECT_EQ(group.y, height) << "group " << c.group; }
     }
 }
 

@@ -196,7 +196,7 @@ TEST_F(ScriptedPlay, MissilesScoreAndSceneryFrameForFrame) {
             }
             const Json& object = after["scenery"][static_cast<std::size_t>(i)];
             EXPECT_EQ(object["x"].number, x) << "object " << i + 1 << " " << when;
-            if (!wrapped) EXPECT_EQ(object["y"].number, scenery[i].y) << "object " << i + 1 << " " << when;
+            if (!wrapped) { EXPECT_EQ(object["y"].number, scenery[i].y) << "object " << i + 1 << " " << when; }
         }
 
         int scored = 0;
@@ -221,7 +221,7 @@ TEST_F(ScriptedPlay, MissilesScoreAndSceneryFrameForFrame) {
             }
         }
         EXPECT_EQ(after["score"].integer(), before["score"].integer() + scored) << when;
-        if (frames <= 4) EXPECT_EQ(launched, frames < 4 ? frames : 3) << "the fourth request is lost";
+        if (frames <= 4) { EXPECT_EQ(launched, frames < 4 ? frames : 3) << "the fourth request is lost"; }
         before = after;
     }
     EXPECT_EQ(launched, 6);

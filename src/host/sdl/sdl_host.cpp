@@ -1,5 +1,6 @@
 #include "host/sdl/sdl_host.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -66,6 +67,7 @@ void SdlHost::present(const Screen& screen) {
     Uint64 now = SDL_GetPerformanceCounter();
     if (!exposed_ && double(now - lastPresent_) < minPresentInterval * double(SDL_GetPerformanceFrequency()))
         return;
+    lastPresent_ = now;
     int width = 0, height = 0;
     renderScreenArgb(screen, argb_, width, height);
     if (!exposed_ && width == textureWidth_ && height == textureHeight_ && argb_ == shownArgb_) return;
@@ -81,11 +83,15 @@ void SdlHost::present(const Screen& screen) {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     shownArgb_.swap(argb_);
-    lastPresent_ = now;
     exposed_ = false;
 }
 
 void SdlHost::pumpInput(Keyboard& keyboard) {
+    // A screen that polls without pause asks many thousand times a second;
+    // the window's events need looking at once a millisecond at most.
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (now - lastPump_ < SDL_GetPerformanceFrequency() / 1000) return;
+    lastPump_ = now;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -126,8 +132,12 @@ void SdlHost::waitUntil(cost::Picos virtualTime) {
         virtualAtStart_ = virtualTime;
         return;
     }
+    // Sleep as soon as the game is two milliseconds ahead: a screen that
+    // polls the keyboard without pause (the install dialog) would otherwise
+    // spin. Oversleeping is made up at once, since the next wait finds the
+    // game behind and does not sleep.
     double ahead = target - real;
-    if (ahead > 0.001) SDL_Delay(Uint32(ahead * 1000.0));
+    if (ahead > 0.002) SDL_Delay(Uint32(std::ceil(ahead * 1000.0)));
 }
 
 void SdlHost::toggleFullscreen() {

@@ -44,6 +44,7 @@ private:
     std::vector<uint32_t> argb_;
     std::vector<uint32_t> shownArgb_;  // what the window shows now
     Uint64 lastPresent_ = 0;
+    Uint64 lastPump_ = 0;
     bool exposed_ = true;
     Uint64 realStart_ = 0;      // performance counter at virtual time 0
     cost::Picos virtualAtStart_ = 0;

@@ -66,8 +66,9 @@ void scrollScenery(Game& game) {
     // at once; it comes back one step left of the re-entry column next frame.
     for (SceneryObject& object : state.scenery) {
         if (object.x < wrapX) {
-            const int16_t x = roundToInt16(object.x), y = roundToInt16(object.y);
-            screen.fillBox(x, y, add16(x, eraseWidth), add16(y, eraseHeight), state.skyColour);
+            // The far corner is worked out on the single and rounded after.
+            screen.fillBox(roundToInt16(object.x), roundToInt16(object.y), roundToInt16(object.x + eraseWidth),
+                           roundToInt16(object.y + eraseHeight), state.skyColour);
             object.x = reentryX;
             object.y = game.machine.rnd.rnd() * reentrySpan;
         }

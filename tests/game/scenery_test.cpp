@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/game_fixture.hpp"
 #include "platform/numbers.hpp"
@@ -87,6 +88,18 @@ TEST(Scenery, PicturesAndTheWrapErase) {
     EXPECT_TRUE(testing::shownAt(t.screen(), sprites.scenerySmall, 96, 140));
     EXPECT_TRUE(testing::shownAt(t.screen(), sprites.scenerySmall, 48, 90));
     EXPECT_EQ(testing::countColour(t.screen(), 2, 101, 52, 131, 3), 51 * 31);
+}
+
+TEST(Scenery, WrapEraseCornerIsRoundedFromTheSingle) {
+    // Just below 1.5 the height itself rounds down to 1, but the height plus 30
+    // comes to 31.5 as a single and rounds to the even 32: the box reaches row 32.
+    TestGame t(1);
+    resetScenery(t.game);
+    t.screen().fillBox(1, 1, 319, 199, 40);
+    t.state().scenery[3] = {5.0f, std::nextafter(1.5f, 0.0f)};  // drawn at 3, 1, then wiped
+    scrollScenery(t.game);
+    EXPECT_EQ(testing::countColour(t.screen(), 3, 1, 53, 32, 3), 51 * 32);
+    EXPECT_EQ(testing::countColour(t.screen(), 3, 33, 53, 33, 3), 0);
 }
 
 TEST(Scenery, Stars) {

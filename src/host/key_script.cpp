@@ -77,7 +77,11 @@ KeyScript parseKeyScript(std::string_view text) {
                 fail(line, text.substr(i, std::min(lineEnd, text.size()) - i), "unclosed quote");
             i = close + 1;
         }
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') ++i;
+        // Outside quotes a `#` starts the comment wherever it stands, also
+        // right after a token ("left*3# climb").
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n' &&
+               text[i] != '#')
+            ++i;
         std::string_view token = text.substr(start, i - start);
 
         if (first && token.starts_with("seed=")) {

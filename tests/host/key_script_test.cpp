@@ -24,6 +24,7 @@ TEST(KeyScript, ReadsEveryKindOfToken) {
         {"left*3 idle*2", {keys::left, keys::left, keys::left, "", ""}},
         {"\"ab\"*2", {"a", "b", "a", "b"}},
         {"a # b c\n d", {"a", "d"}},
+        {"a# b\nleft*2#c\n\"#\"#d", {"a", keys::left, keys::left, "#"}},
         {"*", {"*"}},
         {"x*0 y", {"y"}},
     };

@@ -9,6 +9,8 @@
 #include "platform/failure.hpp"
 #include "platform/machine.hpp"
 
+#include "support/file_bytes.hpp"
+
 namespace korvalix::testing {
 namespace {
 
@@ -18,9 +20,8 @@ struct InstalledFiles {
     Machine machine;
 };
 
-std::string fileBytes(const std::string& name) {
-    std::ifstream in(std::string(KORVALIX_TEST_DRIVE) + "/KORVALIX/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string installedBytes(const std::string& name) {
+    return fileBytes(std::filesystem::path(KORVALIX_TEST_DRIVE) / "KORVALIX" / name);
 }
 
 TEST(ArtDataFiles, TheHelpFileHoldsTwelveFieldsThatFitTheScreen) {
@@ -34,7 +35,7 @@ TEST(ArtDataFiles, TheHelpFileHoldsTwelveFieldsThatFitTheScreen) {
     for (const std::string& field : fields) EXPECT_LE(field.size(), 40u) << field;
     EXPECT_NE(fields[0], "");
     // Twelve lines, so no field was split at a comma, and every line ends CR LF.
-    const std::string bytes = fileBytes("hlp.f");
+    const std::string bytes = installedBytes("hlp.f");
     int lines = 0;
     for (size_t at = 0; (at = bytes.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
     EXPECT_EQ(lines, 12);
@@ -74,7 +75,7 @@ TEST(ArtDataFiles, BothScoreTablesHoldTenRowsInTheGamesOwnLayout) {
             // Two-player rows name both pilots as the game joins them.
             if (std::string(table) == "scores.2") { EXPECT_NE(names[i].find(" & "), std::string::npos) << names[i]; }
         }
-        EXPECT_EQ(fileBytes(table), writtenTable(scores, names));
+        EXPECT_EQ(installedBytes(table), writtenTable(scores, names));
     }
 }
 
@@ -85,7 +86,7 @@ TEST(ArtDataFiles, TheSpeedFileHoldsOneNumberInItsPrintedForm) {
     installed.files().close();
     EXPECT_GT(speed, 0);
     EXPECT_LE(speed, 32000);
-    EXPECT_EQ(fileBytes("speed.cfg"), " " + std::to_string(speed) + " \r\n");
+    EXPECT_EQ(installedBytes("speed.cfg"), " " + std::to_string(speed) + " \r\n");
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "platform/failure.hpp"
 #include "platform/timing.hpp"
 
+#include "support/file_bytes.hpp"
+
 namespace fs = std::filesystem;
 
 namespace korvalix {
@@ -332,10 +334,6 @@ protected:
         std::ifstream in(drive / name, std::ios::binary);
         return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    static std::string slurp(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
 
     // Runs the program over `keys` (a key script); the exit status.
     int run(const std::string& keys) {
@@ -345,8 +343,8 @@ protected:
                                     "' --dump-state '" + (scratch / "state.json").string() + "' 2>'" +
                                     (scratch / "stderr.txt").string() + "'";
         const int status = std::system(command.c_str());
-        state = slurp(scratch / "state.json");
-        errors = slurp(scratch / "stderr.txt");
+        state = testing::fileBytes(scratch / "state.json");
+        errors = testing::fileBytes(scratch / "stderr.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 

@@ -2,6 +2,8 @@
 // in, the state dump and the drive's files out.
 #include <gtest/gtest.h>
 
+#include "support/file_bytes.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,12 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct ProgramRun {
     int status = -1;
@@ -69,7 +65,7 @@ ProgramRun runScript(const std::string& name, const std::string& script) {
                                 (run.dir / "state.json").string() + " 2>" + (run.dir / "stderr.txt").string();
     const int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.state = slurp(run.dir / "state.json");
+    run.state = fileBytes(run.dir / "state.json");
     return run;
 }
 
@@ -78,7 +74,7 @@ protected:
     ProgramRun play(const std::string& script) {
         runs.push_back(runScript(std::to_string(runs.size()), script));
         ProgramRun& last = runs.back();
-        EXPECT_EQ(last.status, 0) << slurp(last.dir / "stderr.txt");
+        EXPECT_EQ(last.status, 0) << fileBytes(last.dir / "stderr.txt");
         return last;
     }
     void TearDown() override {
@@ -116,7 +112,7 @@ TEST_F(FrontEndRunTest, TheMenuMovesTheCursorAndIgnoresKeysThatChooseNothing) {
 TEST_F(FrontEndRunTest, QuitEndsTheProgramBeforeTheScriptDoes) {
     ProgramRun r = play("right*2 down*8 space idle*5");
     EXPECT_EQ(r.number("polls"), 11);
-    EXPECT_EQ(slurp(r.dir / "drive/KORVALIX/scores.1"), slurp(fs::path(KORVALIX_TEST_DRIVE) / "KORVALIX/scores.1"));
+    EXPECT_EQ(fileBytes(r.dir / "drive/KORVALIX/scores.1"), fileBytes(fs::path(KORVALIX_TEST_DRIVE) / "KORVALIX/scores.1"));
 }
 
 TEST_F(FrontEndRunTest, GamesBeginThroughTheNamePromptsAndTheFirstBriefing) {
@@ -145,7 +141,7 @@ TEST_F(FrontEndRunTest, ACrashEndsOnTheCrashPictureWithTheScoreRecorded) {
     auto row = std::find_if(table.begin(), table.end(), [](const HighScoreRow& row) { return row.name == "Ace"; });
     ASSERT_NE(row, table.end());
     EXPECT_EQ(row->score, score);
-    EXPECT_EQ(slurp(r.dir / "drive/KORVALIX/scores.2"), slurp(fs::path(KORVALIX_TEST_DRIVE) / "KORVALIX/scores.2"));
+    EXPECT_EQ(fileBytes(r.dir / "drive/KORVALIX/scores.2"), fileBytes(fs::path(KORVALIX_TEST_DRIVE) / "KORVALIX/scores.2"));
 
     // Esc leaves the crash for a fresh title.
     ProgramRun back = play("left*3 enter space \"Ace\" enter space space*2000 idle*30000 esc idle");

@@ -22,6 +22,8 @@
 #include "platform/failure.hpp"
 #include "gif_encoder.hpp"
 
+#include "support/file_bytes.hpp"
+
 namespace korvalix::testing {
 
 struct Picture {
@@ -88,10 +90,7 @@ protected:
     void writeFile(const std::string& name, const std::string& bytes) {
         std::ofstream(drive / name, std::ios::binary) << bytes;
     }
-    std::string readFile(const std::string& name) const {
-        std::ifstream in(drive / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string readFile(const std::string& name) const { return fileBytes(drive / name); }
 
     void script(const std::vector<KeyString>& keys) {
         std::vector<ScriptToken> tokens;

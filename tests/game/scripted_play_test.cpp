@@ -3,6 +3,8 @@
 // shows the missiles, the score and the scenery where the rules put them.
 #include <gtest/gtest.h>
 
+#include "support/file_bytes.hpp"
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -98,12 +100,7 @@ private:
     std::size_t at_ = 0;
 };
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using korvalix::testing::fileBytes;
 
 // Through the menu to the first mission: one player named "Ace", then the
 // briefing; every token after that is the key of one frame.
@@ -131,8 +128,8 @@ protected:
                                     (dir / "stderr.txt").string();
         fs::remove(dir / "state.json");
         const int status = std::system(command.c_str());
-        EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir / "stderr.txt");
-        const std::string text = slurp(dir / "state.json");
+        EXPECT_EQ(WEXITSTATUS(status), 0) << fileBytes(dir / "stderr.txt");
+        const std::string text = fileBytes(dir / "state.json");
         Json dump = JsonReader(text).value();
         EXPECT_EQ(dump["frames"].integer(), frames + 1);
         return dump;

@@ -1,6 +1,8 @@
 // The program as a whole, headless: a key script and a seed in, dumps out.
 #include <gtest/gtest.h>
 
+#include "support/file_bytes.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using korvalix::testing::fileBytes;
 
 struct HeadlessRun {
     int status;
@@ -48,15 +45,15 @@ const char* const playScript =
 TEST(BinaryRun, SameScriptAndSeedGiveByteIdenticalDumps) {
     HeadlessRun first = runHeadless("a", playScript);
     HeadlessRun second = runHeadless("b", playScript);
-    ASSERT_EQ(first.status, 0) << slurp(first.dir / "stderr.txt");
-    ASSERT_EQ(second.status, 0) << slurp(second.dir / "stderr.txt");
+    ASSERT_EQ(first.status, 0) << fileBytes(first.dir / "stderr.txt");
+    ASSERT_EQ(second.status, 0) << fileBytes(second.dir / "stderr.txt");
     for (const char* file : {"state.json", "screen.bin", "shot.png"}) {
-        std::string a = slurp(first.dir / file), b = slurp(second.dir / file);
+        std::string a = fileBytes(first.dir / file), b = fileBytes(second.dir / file);
         EXPECT_FALSE(a.empty()) << file;
         EXPECT_EQ(a, b) << file;
     }
-    EXPECT_EQ(slurp(first.dir / "screen.bin").size(), 64000u + 768u);
-    EXPECT_NE(slurp(first.dir / "state.json").find("\"mode\": \"graphics\""), std::string::npos);
+    EXPECT_EQ(fileBytes(first.dir / "screen.bin").size(), 64000u + 768u);
+    EXPECT_NE(fileBytes(first.dir / "state.json").find("\"mode\": \"graphics\""), std::string::npos);
     fs::remove_all(first.dir);
     fs::remove_all(second.dir);
 }
@@ -65,10 +62,10 @@ TEST(BinaryRun, ARecordingReplaysTheSameGame) {
     HeadlessRun original = runHeadless("rec", playScript, "--record " +
                                                       (fs::temp_directory_path() / "korvalix-recorded.txt").string());
     ASSERT_EQ(original.status, 0);
-    HeadlessRun replay = runHeadless("replay", slurp(fs::temp_directory_path() / "korvalix-recorded.txt"));
-    ASSERT_EQ(replay.status, 0) << slurp(replay.dir / "stderr.txt");
-    EXPECT_EQ(slurp(original.dir / "state.json"), slurp(replay.dir / "state.json"));
-    EXPECT_EQ(slurp(original.dir / "screen.bin"), slurp(replay.dir / "screen.bin"));
+    HeadlessRun replay = runHeadless("replay", fileBytes(fs::temp_directory_path() / "korvalix-recorded.txt"));
+    ASSERT_EQ(replay.status, 0) << fileBytes(replay.dir / "stderr.txt");
+    EXPECT_EQ(fileBytes(original.dir / "state.json"), fileBytes(replay.dir / "state.json"));
+    EXPECT_EQ(fileBytes(original.dir / "screen.bin"), fileBytes(replay.dir / "screen.bin"));
     fs::remove_all(original.dir);
     fs::remove_all(replay.dir);
     fs::remove(fs::temp_directory_path() / "korvalix-recorded.txt");

@@ -3,6 +3,8 @@
 // and what comes out of --audio-out.
 #include <gtest/gtest.h>
 
+#include "support/file_bytes.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -35,10 +37,7 @@ const std::string toTheFirstMission = "left*3 enter space \"Ace\" enter space\n"
 const std::string quietFrames = "idle*20\n";
 const std::string playKeys = "space space space space up idle*84 space space space idle*150\n";
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::fileBytes;
 
 std::vector<int16_t> wavSamples(const std::string& bytes) {
     EXPECT_GE(bytes.size(), 44u);
@@ -80,9 +79,9 @@ protected:
                                     " --audio-out " + wav.string() + " --dump-state " + state.string() + " " +
                                     options + " 2>" + (dir / (name + ".err")).string();
         const int status = std::system(command.c_str());
-        Run run{WEXITSTATUS(status), slurp(wav), 0};
+        Run run{WEXITSTATUS(status), fileBytes(wav), 0};
         std::smatch seconds;
-        const std::string json = slurp(state);
+        const std::string json = fileBytes(state);
         if (std::regex_search(json, seconds, std::regex("\"virtualSeconds\": *([0-9.eE+-]+)")))
             run.virtualSeconds = std::stod(seconds[1]);
         return run;

@@ -200,19 +200,18 @@ void homeOnPilots(Game& game, int16_t& y, bool followDestroyed) {
     }
 }
 
+// The one probe record carries a point and a damage, or for explode a kind.
+static void fillProbe(Game& game, int x, int y, int damageOrKind) {
+    game.state.probe = {int16(x), int16(y), int16(damageOrKind)};
+}
+
 void probeHelicopters(Game& game, int x, int y, int damage) {
-    HitProbe& probe = game.state.probe;
-    probe.x = int16(x);
-    probe.y = int16(y);
-    probe.damage = int16(damage);
+    fillProbe(game, x, y, damage);
     hitHelicopters(game);
 }
 
 void explodeAt(Game& game, int x, int y, int kind) {
-    HitProbe& probe = game.state.probe;
-    probe.x = int16(x);
-    probe.y = int16(y);
-    probe.damage = int16(kind);
+    fillProbe(game, x, y, kind);
     explode(game);
 }
 

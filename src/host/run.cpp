@@ -148,6 +148,7 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
     machine.attachHost(soundedHost ? &*soundedHost : &host);
 
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
+    host.showLast(machine.screen);
     machine.attachHost(nullptr);
     if (sound) sound->finish(machine.clock.now());
     writeOutputs(options, *game);

@@ -1,7 +1,7 @@
 #pragma once
 // What a host does for the machine, and nothing more: show the screen, move
 // pending input into the keyboard queue, keep real time in step with virtual
-// time, take the audio. Two hosts: the SDL window and headless.
+// time, take the audio. Three hosts: the SDL window, headless and the page.
 #include "platform/timing.hpp"
 
 namespace korvalix {
@@ -20,6 +20,9 @@ public:
     virtual void pumpInput(Keyboard& keyboard) = 0;
     // Sleep until real time reaches the moment `virtualTime` stands for.
     virtual void waitUntil(cost::Picos virtualTime) = 0;
+    // The run is over and this is its last screen (the page keeps it on its
+    // canvas, whatever the last present skipped).
+    virtual void showLast(const Screen&) {}
 };
 
 }  // namespace korvalix

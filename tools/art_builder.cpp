@@ -1,12 +1,15 @@
 // The art builder: turns the sources in art/ into the game's GIF87a pictures.
 //
 //   art_builder ART_DIR OUT_DIR [--preview PNG_DIR]
+//   art_builder ART_DIR --icons PNG_DIR
 //
 // ART_DIR holds palette.txt (the master palette every picture shares),
 // legend.txt (the characters all pixel art may use), pixels/*.px (pixel art
 // drawn in characters), sheets.layout (the three sprite sheets: which art
 // sits at which rectangle) and pictures/NAME.layout (one full-screen
-// picture each, written as NAME.gif).
+// picture each, written as NAME.gif). icons/NAME.layout are the program's
+// icons in the same commands on a square canvas ("size N" first), written
+// as NAME-N.png at 1, 3 and 8 times their size.
 #include <png.h>
 
 #include <algorithm>
@@ -120,7 +123,12 @@ Output buildPicture(const fs::path& layout, const ArtLibrary& library) {
             return value;
         };
         auto c = [&](size_t k) { return colourWord(w[k], at); };
-        if (op == "fill") {
+        if (op == "size") {
+            need(w, 2, at, "size N");
+            const int size = i(1);
+            if (size < 1 || size > 512) throw SourceError(at + ": size 1..512");
+            canvas = Canvas(size, size);
+        } else if (op == "fill") {
             need(w, 2, at, "fill COLOUR");
             canvas.fill(c(1));
         } else if (op == "background") {
@@ -174,7 +182,7 @@ Output buildPicture(const fs::path& layout, const ArtLibrary& library) {
             need(w, 4, at, "centre Y COLOUR \"TEXT\" [scale N] [to COLOUR]");
             const Options options = readOptions(w, 4, at);
             const int width = static_cast<int>(w[3].size()) * 8 * options.scale;
-            canvas.text((screenWidth - width) / 2, i(1), w[3], c(2), options.scale, options.to);
+            canvas.text((canvas.width() - width) / 2, i(1), w[3], c(2), options.scale, options.to);
         } else if (op == "edge") {
             need(w, 4, at, "edge TARGET NEIGHBOUR COLOUR [X1 Y1 X2 Y2]");
             if (w.size() >= 8) canvas.edge(c(1), c(2), c(3), i(4), i(5), i(6), i(7));
@@ -311,7 +319,7 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     fs::rename(temporary, path);
 }
 
-void writePng(const fs::path& path, const Output& output, const Palette& palette) {
+void writePng(const fs::path& path, const Output& output, const Palette& palette, int scale = 1) {
     FILE* file = std::fopen(path.string().c_str(), "wb");
     if (!file) throw std::runtime_error(path.string() + ": cannot be written");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -322,7 +330,7 @@ void writePng(const fs::path& path, const Output& output, const Palette& palette
         throw std::runtime_error(path.string() + ": cannot be written");
     }
     png_init_io(png, file);
-    const int w = output.canvas.width(), h = output.canvas.height();
+    const int w = output.canvas.width() * scale, h = output.canvas.height() * scale;
     png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -330,7 +338,7 @@ void writePng(const fs::path& path, const Output& output, const Palette& palette
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < 3; ++k)
-                row[x * 3 + k] = korvalix::gif::expandComponent(palette[output.canvas.at(x, y)][k]);
+                row[x * 3 + k] = korvalix::gif::expandComponent(palette[output.canvas.at(x / scale, y / scale)][k]);
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
@@ -340,9 +348,34 @@ void writePng(const fs::path& path, const Output& output, const Palette& palette
 
 }  // namespace
 
+// The icons, each at three sizes: the favicon's and the two an installed app asks for.
+int buildIcons(const fs::path& artDir, const fs::path& outDir) {
+    try {
+        const Palette palette = loadPalette(artDir / "palette.txt");
+        ArtLibrary library;
+        library.loadLegend(artDir / "legend.txt");
+        for (const auto& entry : fs::directory_iterator(artDir / "pixels"))
+            if (entry.path().extension() == ".px") library.loadFile(entry.path());
+        fs::create_directories(outDir);
+        for (const auto& entry : fs::directory_iterator(artDir / "icons")) {
+            if (entry.path().extension() != ".layout") continue;
+            const Output icon = buildPicture(entry.path(), library);
+            for (int scale : {1, 3, 8})
+                writePng(outDir / (entry.path().stem().string() + "-" + std::to_string(icon.canvas.width() * scale) + ".png"),
+                         icon, palette, scale);
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "art_builder: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[2]) == "--icons") return buildIcons(argv[1], argv[3]);
     if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--preview")) {
-        std::cerr << "usage: art_builder ART_DIR OUT_DIR [--preview PNG_DIR]\n";
+        std::cerr << "usage: art_builder ART_DIR OUT_DIR [--preview PNG_DIR]\n"
+                     "       art_builder ART_DIR --icons PNG_DIR\n";
         return 2;
     }
     const fs::path artDir = argv[1], outDir = argv[2];

@@ -77,7 +77,7 @@ void WebHost::present(const Screen& screen) {
     shownHeight_ = height_;
 }
 
-void WebHost::presentNow(const Screen& screen) {
+void WebHost::showLast(const Screen& screen) {
     convert(screen);
     korvalixDraw(rgba_.data(), width_, height_, 1);
     shown_ = rgba_;

@@ -24,7 +24,7 @@ public:
     void waitUntil(cost::Picos virtualTime) override;
 
     // At the end of a run: the last screen goes onto the canvas at once.
-    void presentNow(const Screen& screen);
+    void showLast(const Screen& screen) override;
 
 private:
     void pumpPad(Keyboard& keyboard);

@@ -8,6 +8,7 @@
 #include "game/frame.hpp"
 #include "game/game_fixture.hpp"
 #include "game/scenery.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace korvalix {
 namespace {
@@ -89,15 +90,10 @@ TEST(Frame, TheDelayIsFiftyPassesOfGameSpeed) {
 }
 
 TEST(Frame, EscSavesTheSpeedAndSkipsTheRestOfTheFrame) {
-    namespace fs = std::filesystem;
-    fs::path drive = fs::temp_directory_path() / ("korvalix-frame-" + std::to_string(::getpid()));
-    fs::remove_all(drive);
-    fs::create_directories(drive / "KORVALIX");
-    {
-        std::ofstream(drive / "KORVALIX" / "speed.cfg", std::ios::binary) << " 5000 \r\n";
-    }
+    testing::ScratchDrive drive(testing::ScratchDrive::Start::empty);
+    drive.put("KORVALIX/speed.cfg", " 5000 \r\n");
     TestGame t;
-    Game game(drive);
+    Game game(drive.path());
     resetScenery(game);
     game.state = t.state();
     game.sprites = t.game.sprites;
@@ -110,11 +106,7 @@ TEST(Frame, EscSavesTheSpeedAndSkipsTheRestOfTheFrame) {
     EXPECT_EQ(runFrame(game), FrameOutcome::backToMenu);
     EXPECT_EQ(game.state.pilots[0].missiles[0].x, 120);  // no missile flew
     EXPECT_EQ(game.state.pilots[0].x, 100);              // nobody moved
-    std::ifstream in(drive / "KORVALIX" / "speed.cfg", std::ios::binary);
-    std::stringstream saved;
-    saved << in.rdbuf();
-    EXPECT_EQ(saved.str(), " 4500 \r\n");
-    fs::remove_all(drive);
+    EXPECT_EQ(drive.get("KORVALIX/speed.cfg"), " 4500 \r\n");
 }
 
 TEST(Frame, TheWaveTimerStandsStillWhileAGuardianFights) {

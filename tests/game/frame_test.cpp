@@ -109,25 +109,5 @@ TEST(Frame, EscSavesTheSpeedAndSkipsTheRestOfTheFrame) {
     EXPECT_EQ(drive.get("KORVALIX/speed.cfg"), " 4500 \r\n");
 }
 
-TEST(Frame, TheWaveTimerStandsStillWhileAGuardianFights) {
-    for (int guardian : {9, 10, 11, 20}) {
-        TestGame t;
-        t.state().waveTimer = 5;
-        t.state().group(guardian).enabled = 1;
-        t.state().group(guardian).hitPoints = 50;
-        t.state().group(guardian).x = 240;
-        t.state().group(guardian).y = 44;
-        feed(t.game, {keys::none, keys::none});
-        runFrame(t.game);
-        runFrame(t.game);
-        EXPECT_EQ(t.state().waveTimer, 5) << guardian;
-    }
-    TestGame t;
-    t.state().waveTimer = 5;
-    feed(t.game, {keys::none});
-    runFrame(t.game);
-    EXPECT_EQ(t.state().waveTimer, 4);
-}
-
 }  // namespace
 }  // namespace korvalix

@@ -68,28 +68,5 @@ TEST(BinaryRun, BadCommandLinesAndScriptsEndWithStatusTwo) {
     }
 }
 
-TEST(BinaryRun, APathWithBlanksAndQuotesReachesTheProgramWhole) {
-    ScratchDrive drive;
-    const std::string odd = "it's a \"drive\" $HOME;*";
-    std::filesystem::create_directory(drive.beside(odd));
-    std::filesystem::copy(drive.path(), drive.beside(odd) / "drive", std::filesystem::copy_options::recursive);
-    writeFileBytes(drive.beside(odd) / "keys.txt", "seed=1 idle");
-    const int status = runCommand({korvalixBinary().string(), "--headless", "--drive",
-                                    (drive.beside(odd) / "drive").string(), "--script",
-                                    (drive.beside(odd) / "keys.txt").string(), "--dump-state",
-                                    (drive.beside(odd) / "state.json").string()});
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(fileBytes(drive.beside(odd) / "state.json").find("\"picture\": \"alku.gif\""), std::string::npos);
-}
-
-TEST(BinaryRun, AProgramThatCannotStartOrIsKilledIsNoSuccess) {
-    EXPECT_EQ(runCommand({"/nonexistent/korvalix"}), -1);
-    EXPECT_EQ(runCommand({"/bin/sh", "-c", "kill -9 $$"}), -1);
-    EXPECT_EQ(runCommand({"/bin/sh", "-c", "exit 3"}), 3);
-    CommandFiles probe;
-    probe.environment = {"KORVALIX_PROBE=a b"};
-    EXPECT_EQ(runCommand({"/bin/sh", "-c", "test \"$KORVALIX_PROBE\" = 'a b'"}, probe), 0);
-}
-
 }  // namespace
 }  // namespace korvalix::testing

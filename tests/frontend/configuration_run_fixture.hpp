@@ -12,6 +12,7 @@
 #include "host/options.hpp"
 #include "support/program_run.hpp"
 #include "support/scratch_drive.hpp"
+#include "support/state_json.hpp"
 
 namespace korvalix {
 
@@ -30,42 +31,29 @@ protected:
         return run.status;
     }
 
-    // The JSON string starting at `at` (its opening quote), decoded; \u00XX
-    // gives the byte XX, as the dump writes character 177.
-    static std::string jsonStringAt(const std::string& json, std::size_t at, std::size_t* end = nullptr) {
-        std::string text;
-        std::size_t i = at + 1;
-        for (; i < json.size() && json[i] != '"'; ++i) {
-            if (json[i] != '\\') {
-                text += json[i];
-            } else if (json[++i] == 'u') {
-                text += static_cast<char>(std::stoi(json.substr(i + 1, 4), nullptr, 16));
-                i += 4;
-            } else {
-                text += json[i];
-            }
-        }
-        if (end) *end = i;
-        return text;
-    }
+    // A field of the dump, or of the game record in it: a string as it
+    // stands, a number in its integer form.
     std::string field(const std::string& name) const {
-        const std::size_t at = state.find("\"" + name + "\": ");
-        if (at == std::string::npos) return "(missing)";
-        const std::size_t value = at + name.size() + 4;
-        if (state[value] == '"') return jsonStringAt(state, value);
-        return state.substr(value, state.find_first_of(",\n}", value) - value);
+        const std::optional<testing::Json> dump = parsed();
+        if (!dump) return "(no dump)";
+        const testing::Json* where = dump->has(name) ? &*dump : nullptr;
+        if (!where && dump->has("state") && (*dump)["state"].has(name)) where = &(*dump)["state"];
+        if (!where) return "(missing)";
+        const testing::Json& value = (*where)[name];
+        if (value.kind == testing::Json::Kind::string) return value.text;
+        return std::to_string(static_cast<long long>(value.number));
     }
+    // Text row r (from 1) of the dump's text mode.
     std::string row(int r) const {
-        std::size_t at = state.find("\"textCells\": [");
-        if (at == std::string::npos) return "(no text cells)";
-        at = state.find('[', at);
-        std::string text;
-        for (int i = 0; i < r; ++i) {
-            at = state.find('"', at + 1);
-            if (at == std::string::npos) return "(too few rows)";
-            text = jsonStringAt(state, at, &at);
-        }
-        return text;
+        const std::optional<testing::Json> dump = parsed();
+        if (!dump || !dump->has("textCells")) return "(no text cells)";
+        const testing::Json& cells = (*dump)["textCells"];
+        if (r < 1 || static_cast<std::size_t>(r) > cells.items.size()) return "(too few rows)";
+        return cells[static_cast<std::size_t>(r - 1)].text;
+    }
+    std::optional<testing::Json> parsed() const {
+        if (state.empty()) return std::nullopt;
+        return testing::parseJson(state);
     }
 
     testing::ScratchDrive scratch;

@@ -3,98 +3,19 @@
 // shows the missiles, the score and the scenery where the rules put them.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/program_run.hpp"
 #include "support/scratch_drive.hpp"
+#include "support/state_json.hpp"
 
 namespace {
 
-// Just enough JSON for the state dump: objects, arrays, numbers, strings, literals.
-struct Json {
-    double number = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::map<std::string, Json> fields;
-
-    const Json& operator[](const std::string& name) const {
-        auto found = fields.find(name);
-        if (found == fields.end()) throw std::runtime_error("no field " + name);
-        return found->second;
-    }
-    const Json& operator[](std::size_t index) const { return items.at(index); }
-    int integer() const { return static_cast<int>(number); }
-};
-
-class JsonReader {
-public:
-    explicit JsonReader(const std::string& text) : text_(text) {}
-    Json value() {
-        skipBlanks();
-        Json result;
-        const char c = peek();
-        if (c == '{') {
-            ++at_;
-            while (skipBlanks(), peek() != '}') {
-                std::string name = string();
-                skipBlanks();
-                expect(':');
-                result.fields[name] = value();
-                skipBlanks();
-                if (peek() == ',') ++at_;
-            }
-            ++at_;
-        } else if (c == '[') {
-            ++at_;
-            while (skipBlanks(), peek() != ']') {
-                result.items.push_back(value());
-                skipBlanks();
-                if (peek() == ',') ++at_;
-            }
-            ++at_;
-        } else if (c == '"') {
-            result.text = string();
-        } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
-            std::size_t used = 0;
-            result.number = std::stod(text_.substr(at_, 40), &used);
-            at_ += used;
-        } else {
-            while (at_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_]))) ++at_;
-        }
-        return result;
-    }
-
-private:
-    char peek() const {
-        if (at_ >= text_.size()) throw std::runtime_error("the dump ends early");
-        return text_[at_];
-    }
-    void skipBlanks() {
-        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
-    }
-    void expect(char c) {
-        if (peek() != c) throw std::runtime_error(std::string("expected ") + c);
-        ++at_;
-    }
-    std::string string() {
-        expect('"');
-        std::string s;
-        while (peek() != '"') {
-            if (peek() == '\\') ++at_;
-            s += text_[at_++];
-        }
-        ++at_;
-        return s;
-    }
-    const std::string& text_;
-    std::size_t at_ = 0;
-};
-
 using korvalix::Options;
+using korvalix::testing::Json;
+using korvalix::testing::parseJson;
 using korvalix::testing::ProgramRun;
 using korvalix::testing::runHeadless;
 using korvalix::testing::ScratchDrive;
@@ -117,7 +38,7 @@ protected:
         options.seed = 1;
         const ProgramRun run = runHeadless(*drive, script, options);
         EXPECT_EQ(run.status, 0) << run.errors;
-        Json dump = JsonReader(run.state).value();
+        Json dump = parseJson(run.state);
         EXPECT_EQ(dump["frames"].integer(), frames + 1);
         return dump;
     }

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/file_bytes.hpp"
 #include "support/program_run.hpp"
 #include "support/scratch_drive.hpp"
+#include "support/state_json.hpp"
 
 #include "game/game.hpp"
 #include "game/program.hpp"
@@ -70,9 +70,7 @@ protected:
         options.audioOut = drive->beside(name + ".wav");
         const testing::ProgramRun run = testing::runHeadless(*drive, keys, options);
         Run played{run.status, fileBytes(*options.audioOut), 0};
-        std::smatch seconds;
-        if (std::regex_search(run.state, seconds, std::regex("\"virtualSeconds\": *([0-9.eE+-]+)")))
-            played.virtualSeconds = std::stod(seconds[1]);
+        if (!run.state.empty()) played.virtualSeconds = testing::parseJson(run.state)["virtualSeconds"].number;
         return played;
     }
 

@@ -5,12 +5,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/command_run.hpp"
 #include "support/file_bytes.hpp"
 #include "support/program_run.hpp"
 #include "support/scratch_drive.hpp"
+#include "support/state_json.hpp"
 
 namespace korvalix::testing {
 namespace {
@@ -68,6 +71,26 @@ TEST(ProgramRunInProcess, StatusStateScreenAndStderrComeBack) {
     std::fputs("after the run\n", stderr);
     std::fflush(stderr);
     EXPECT_EQ(fileBytes(drive.beside("stderr.txt")).find("after the run"), std::string::npos);
+}
+
+TEST(StateJson, ReadsTheDumpsShapesAndRefusesWhatItCannotRead) {
+    const Json dump = parseJson(R"({"mode": "text", "frames": 0, "virtualSeconds": 7.25,
+        "textCells": ["a\u00b1\"\\", ""], "state": {"pilots": [{"x": -3}, {"x": 12}]}, "flag": true})");
+    EXPECT_EQ(dump["mode"].text, "text");
+    EXPECT_EQ(dump["mode"].kind, Json::Kind::string);
+    EXPECT_EQ(dump["frames"].kind, Json::Kind::number);
+    EXPECT_EQ(dump["virtualSeconds"].number, 7.25);
+    EXPECT_EQ(dump["textCells"][0].text, std::string("a\xb1\"\\"));
+    EXPECT_EQ(dump["textCells"].items.size(), 2u);
+    EXPECT_EQ(dump["state"]["pilots"][0]["x"].integer(), -3);
+    EXPECT_EQ(dump["state"]["pilots"][1]["x"].integer(), 12);
+    EXPECT_TRUE(dump.has("flag"));
+    EXPECT_FALSE(dump.has("picture"));
+    EXPECT_THROW(dump["picture"], std::out_of_range);
+    EXPECT_THROW(dump["state"]["pilots"][2], std::out_of_range);
+
+    for (const char* broken : {"", "{\"mode\": ", "{\"a\": 1} 2", "[1, }", "{\"a\": \"\\u00"})
+        EXPECT_THROW(parseJson(broken), std::runtime_error) << broken;
 }
 
 TEST(CommandRun, ArgumentsReachTheProgramWholeAndItsEndIsReported) {

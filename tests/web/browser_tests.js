@@ -78,6 +78,38 @@ describe('scripted runs end on the state and pixels of the native run', () => {
   });
 });
 
+// Every case of the behaviour corpus that a page can run (a key script on
+// the installed drive, or on one without its pointer file), replayed in
+// the page and natively.
+describe('the behaviour corpus in the page', () => {
+  const corpus = path.join(t.source, 'tests', 'corpus');
+  const lines = fs.readFileSync(path.join(corpus, 'cases.txt'), 'utf8').split('\n');
+  for (const line of lines) {
+    if (!line.trim() || line.startsWith('#')) continue;
+    const [name, scriptName, setUp, options] = line.split('|').map((field) => field.trim());
+    if (!scriptName.endsWith('.txt') || options !== '-' || !['-', 'rm korvalix.dat'].includes(setUp)) continue;
+    test(name, async () => {
+      const text = fs.readFileSync(path.join(corpus, 'scripts', scriptName), 'utf8');
+      const bare = setUp === 'rm korvalix.dat';
+      const native = t.nativeRun({ script: text, pointerFile: !bare });
+      const { context, page, problems } = await t.openPage(browser);
+      try {
+        const params = { fast: '1', script: text };
+        if (bare) params.drive = 'bare';
+        await page.goto(t.pageAddress(site.url, params));
+        const result = await t.resultOf(page);
+        assert.equal(result.status, native.status);
+        assert.deepEqual(result.state, native.state);
+        assert.equal(await t.canvasDifference(page, native.png), null);
+        assert.deepEqual(problems.filter((p) => !p.startsWith('console error: korvalix:')), []);
+      } finally {
+        native.cleanUp();
+        await context.close();
+      }
+    });
+  }
+});
+
 describe('live play', () => {
   let title;
   before(() => {

@@ -101,7 +101,7 @@ describe('the behaviour corpus in the page', () => {
         assert.equal(result.status, native.status);
         assert.deepEqual(result.state, native.state);
         assert.equal(await t.canvasDifference(page, native.png), null);
-        assert.deepEqual(problems.filter((p) => !p.startsWith('console error: korvalix:')), []);
+        assert.deepEqual(problems, []);
       } finally {
         native.cleanUp();
         await context.close();

@@ -234,4 +234,100 @@ describe('live play', () => {
       await context.close();
     }
   });
+
+  test('a pad in the standard layout steers the menu and Start chooses', async () => {
+    const explanation = t.nativeRun({ script: 'left*3 enter', seed: 1 });
+    const { context, page, problems } = await t.openPage(browser);
+    try {
+      // A pad the page can see, whose buttons the test holds and lets go.
+      await page.evaluateOnNewDocument(() => {
+        const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+        window.testPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
+        navigator.getGamepads = () => [window.testPad];
+      });
+      await page.goto(site.url);
+      await t.waitForPicture(page, title);
+      const hold = async (index, pressed) => {
+        await page.evaluate((i, p) => { window.testPad.buttons[i].pressed = p; }, index, pressed);
+        await t.sleep(120);
+      };
+      for (let i = 0; i < 2; ++i) { await hold(14, true); await hold(14, false); }  // the D-pad, left
+      // The stick leans left: one more step, however long it is held.
+      await page.evaluate(() => { window.testPad.axes[0] = -0.9; });
+      await t.sleep(300);
+      await page.evaluate(() => { window.testPad.axes[0] = 0; });
+      await t.sleep(120);
+      await hold(9, true);  // Start is Enter
+      await hold(9, false);
+      await t.waitForPicture(page, explanation.png);
+      assert.deepEqual(problems, []);
+    } finally {
+      explanation.cleanUp();
+      await context.close();
+    }
+  });
+
+  test('a recorded script opened from a file plays in the page', async () => {
+    const text = t.script('crash_ending.txt');
+    const native = t.nativeRun({ script: text });
+    const { context, page, problems } = await t.openPage(browser);
+    try {
+      await page.goto(t.pageAddress(site.url, { fast: '1' }));
+      const input = await page.$('#script-file');
+      const file = path.join(t.source, 'tests', 'web', 'scripts', 'crash_ending.txt');
+      await Promise.all([page.waitForNavigation(), input.uploadFile(file)]);
+      const result = await t.resultOf(page);
+      assert.deepEqual(result.state, native.state);
+      assert.equal(await t.canvasDifference(page, native.png), null);
+      assert.deepEqual(problems, []);
+    } finally {
+      native.cleanUp();
+      await context.close();
+    }
+  });
+
+  test('reset forgets the saved speed', async () => {
+    const { context, page, problems } = await t.openPage(browser);
+    try {
+      // A speed saved by a scripted run on the saved drive, as a live game saves it.
+      await page.goto(t.pageAddress(site.url, { fast: '1', drive: 'saved', script: `${toTheFirstMission} idle*30 + idle*5 esc idle` }));
+      const saved = (await t.resultOf(page)).state.state.gameSpeed;
+      await t.sleep(500);
+      await page.goto(t.pageAddress(site.url, { fast: '1', drive: 'saved', script: 'idle' }));
+      assert.equal((await t.resultOf(page)).state.state.gameSpeed, saved);
+      assert.notEqual(saved, 2000);
+      page.once('dialog', (dialog) => dialog.accept());
+      await Promise.all([page.waitForNavigation(), page.click('#reset')]);
+      await t.resultOf(page);
+      await page.goto(t.pageAddress(site.url, { fast: '1', drive: 'saved', script: 'idle' }));
+      assert.equal((await t.resultOf(page)).state.state.gameSpeed, 2000);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('once loaded, the page plays offline', async () => {
+    const { context, page, problems } = await t.openPage(browser);
+    try {
+      await page.goto(site.url);
+      await t.waitForPicture(page, title);
+      await page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        // Every file of the site is in the offline copy before going offline.
+        for (;;) {
+          const cache = await caches.open('korvalix');
+          if ((await cache.keys()).length >= 13) return;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+      });
+      await page.setOfflineMode(true);
+      await page.reload();
+      await t.waitForPicture(page, title);
+      await page.setOfflineMode(false);
+      assert.deepEqual(problems.filter((p) => !p.startsWith('request failed')), []);
+    } finally {
+      await context.close();
+    }
+  });
 });

@@ -11,7 +11,7 @@ namespace korvalix::testing {
 class FailingCall {
 public:
     FailingCall(Files& files, FileCall call, int nth, int error) : files_(files) {
-        files_.setHooks({.fault = [this, call, nth, error](FileCall made) {
+        files_.setHooks({.beforeStep = {}, .fault = [this, call, nth, error](FileCall made) {
             if (made != call) return 0;
             return ++seen_ == nth ? (fired_ = true, error) : 0;
         }});

@@ -8,6 +8,7 @@
 
 #include "host/headless/headless_host.hpp"
 #include "host/options.hpp"
+#include "host/player_drive.hpp"
 #include "host/run.hpp"
 #include "host/wav_writer.hpp"
 #include "platform/last_words.hpp"

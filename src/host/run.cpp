@@ -20,6 +20,7 @@
 #include "game/program.hpp"
 #include "host/dumps.hpp"
 #include "host/key_script.hpp"
+#include "host/player_drive.hpp"
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
 #include "platform/host.hpp"
@@ -34,24 +35,7 @@ bool writeScreenshot(const Game& game, const fs::path& path) {
     return writePng(path, renderScreen(game.machine.screen));
 }
 
-fs::path playerDataDirectory() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "korvalix";
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : ".") / ".local" / "share" / "korvalix";
-}
-
 namespace {
-
-// Where the installed pictures and data files are: beside the program in a
-// build tree (drive/KORVALIX), or in the installed share directory.
-fs::path installedData() {
-    if (const char* env = std::getenv("KORVALIX_DATA"); env && *env) return env;
-    std::error_code error;
-    fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (!error && fs::is_directory(exe.parent_path() / "drive" / "KORVALIX"))
-        return exe.parent_path() / "drive" / "KORVALIX";
-    return KORVALIX_INSTALLED_DATA;
-}
 
 double secondsSinceMidnight() {
     std::time_t now = std::time(nullptr);
@@ -137,31 +121,6 @@ int showPicture(const Options& options, Game& game) {
 }
 
 }  // namespace
-
-fs::path layOutPlayerDrive() {
-    fs::path drive = playerDataDirectory();
-    fs::path folder = drive / "KORVALIX";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    fs::path source = installedData();
-    for (const auto& entry : fs::directory_iterator(source, error)) {
-        if (!entry.is_regular_file()) continue;
-        fs::path target = folder / entry.path().filename();
-        // The player's own files stay as the games left them; the pictures
-        // and the help text follow the installed game.
-        std::string name = entry.path().filename().string();
-        bool playersOwn = name == "scores.1" || name == "scores.2" || name == "speed.cfg";
-        if (!fs::exists(target))
-            fs::copy_file(entry.path(), target, error);
-        else if (!playersOwn)
-            fs::copy_file(entry.path(), target, fs::copy_options::update_existing, error);
-    }
-    if (!fs::exists(drive / "korvalix.dat")) {
-        std::ofstream pointer(drive / "korvalix.dat", std::ios::binary);
-        pointer << "C:\\KORVALIX\r\n";
-    }
-    return drive;
-}
 
 int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
     KeyScript script;

@@ -127,7 +127,7 @@ int openBeneath(int folder, const std::string& name, int flags, mode_t mode = 0)
             const long fd = ::syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how);
             if (fd >= 0) return static_cast<int>(fd);
             if (errno == EINTR || errno == EAGAIN) continue;
-            if (errno != ENOSYS && errno != EPERM && errno != E2BIG) return -1;
+            if (errno != ENOSYS && errno != EPERM && errno != E2BIG && errno != EINVAL) return -1;
             haveOpenat2 = false;
             break;
         }
@@ -412,8 +412,12 @@ void Files::open(std::string_view dosName, OpenMode mode) {
             Descriptor made(openBeneath(place.folder.get(), place.name, O_WRONLY | O_CREAT | O_EXCL, 0644));
             if (!made.valid()) throw Failure(errno == ELOOP ? Failure::pathNotFound : accessError, where);
         }
-        // Without blocking, so a FIFO cannot hold the game in the open; then
-        // only a regular file is taken.
+        // A device is not even opened (opening some does something); what is
+        // opened is opened without blocking, so a FIFO swapped in after this
+        // look cannot hold the game in the open, and only a regular file is taken.
+        struct stat seen {};
+        if (::fstatat(place.folder.get(), place.name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(seen.st_mode))
+            throw Failure(S_ISLNK(seen.st_mode) ? Failure::pathNotFound : accessError, where);
         step(place.name);
         Descriptor file(openBeneath(place.folder.get(), place.name, O_RDONLY | O_NONBLOCK));
         if (!file.valid()) {

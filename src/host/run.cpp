@@ -56,8 +56,8 @@ bool writeOutputs(const Options& options, const Game& game) {
 }
 
 // A whole host file given on the command line (a key script, a picture to
-// show), "-" for standard input. Only what can be read to its end: a
-// folder, a device or a file larger than `largest` is refused with a message.
+// show), "-" for standard input; a pipe will do. A folder, a device or
+// anything larger than `largest` is refused with a message.
 std::optional<std::string> readHostFile(const fs::path& path, std::size_t largest, std::string& problem) {
     const bool standardInput = path == "-";
     const int fd = standardInput ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -66,11 +66,13 @@ std::optional<std::string> readHostFile(const fs::path& path, std::size_t larges
         return std::nullopt;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || (!standardInput && !S_ISREG(status.st_mode))) {
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) ||
+        (!standardInput && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))) {
         ::close(fd);
-        problem = S_ISDIR(status.st_mode) ? "a folder, not a file" : "not a regular file";
+        problem = S_ISDIR(status.st_mode) ? "a folder, not a file" : "a device, not a file";
         return std::nullopt;
     }
+    // Opened without blocking only so that a device is not waited on.
     if (!standardInput) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string bytes;
     char buffer[65536];

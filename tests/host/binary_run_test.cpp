@@ -176,6 +176,7 @@ TEST(CommandLine, ProblemsAreNamed) {
     const Case cases[] = {
         {"headless without a script", "--headless --drive {drive}", 2, "--headless needs --script"},
         {"a folder as the script", "--headless --drive {drive} --script {dir}", 2, "a folder, not a file"},
+        {"a device as the script", "--headless --drive {drive} --script /dev/zero", 2, "a device, not a file"},
         {"a script that is not there", "--headless --drive {drive} --script {dir}/none.txt", 2,
          "cannot read the script"},
         {"a drive that is not there", "--headless --drive {dir}/nowhere --script {dir}/keys.txt", 2,

@@ -244,9 +244,10 @@ struct Files::Channel {
         for (;;) {
             const ssize_t got = ::read(file.get(), bytes.data(), bytes.size());
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
+            if (got < 0) throw Failure(errno == EIO ? deviceError : accessError, where);
+            if (got == 0) {
                 bytes.clear();
-                drained = true;  // a read error reads as the end of the file
+                drained = true;
                 return false;
             }
             bytes.resize(static_cast<std::size_t>(got));

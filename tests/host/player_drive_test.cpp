@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/player_drive.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace korvalix {
 namespace {
@@ -19,12 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::fileBytes;
+using testing::ScratchDrive;
 using testing::writeFileBytes;
 
 
 TEST(PlayerDrive, LaidOutOnceThenThePlayersFilesAreKept) {
-    const fs::path root = fs::temp_directory_path() / ("korvalix-player-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const ScratchDrive scratch(ScratchDrive::Start::empty);
+    const fs::path root = scratch.beside("player");
     fs::create_directories(root / "installed");
     writeFileBytes(root / "installed" / "alku.gif", "title 1");
     writeFileBytes(root / "installed" / "scores.1", "installed scores");
@@ -53,15 +55,15 @@ TEST(PlayerDrive, LaidOutOnceThenThePlayersFilesAreKept) {
 
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("KORVALIX_DATA");
-    fs::remove_all(root);
 }
 
 // Each installed file against the player's copy, the way a package manager
 // treats configuration files: the record of what was installed last tells an
 // untouched file from one the player changed.
 TEST(PlayerDrive, InstalledFilesMoveOnUnlessThePlayerChangedThem) {
-    const fs::path root = fs::temp_directory_path() / ("korvalix-conffiles-" + std::to_string(::getpid()));
-    const fs::path installed = root / "installed", drive = root / "data" / "korvalix", folder = drive / "KORVALIX";
+    const ScratchDrive scratch(ScratchDrive::Start::empty);
+    const fs::path installed = scratch.beside("installed"), data = scratch.beside("data");
+    const fs::path drive = data / "korvalix", folder = drive / "KORVALIX";
     struct Case {
         const char* name;
         const char* file;
@@ -79,10 +81,9 @@ TEST(PlayerDrive, InstalledFilesMoveOnUnlessThePlayerChangedThem) {
         {"the player's speed: kept", "speed.cfg", " 3500 \r\n", " 3500 \r\n"},
         {"the player's scores, empty: kept", "scores.2", "", ""},
     };
-    fs::remove_all(root);
     fs::create_directories(installed);
     for (const Case& c : cases) writeFileBytes(installed / c.file, "picture 1");
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     ::setenv("KORVALIX_DATA", installed.c_str(), 1);
     layOutPlayerDrive();
     EXPECT_TRUE(fs::exists(drive / installedRecordName));
@@ -112,7 +113,6 @@ TEST(PlayerDrive, InstalledFilesMoveOnUnlessThePlayerChangedThem) {
 
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("KORVALIX_DATA");
-    fs::remove_all(root);
 }
 
 }  // namespace

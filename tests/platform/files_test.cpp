@@ -354,11 +354,13 @@ TEST_F(FilesTest, AFolderSwappedForALinkAtAnyStepLeadsNowhereOutside) {
             lay();
             files = std::make_unique<Files>(drive, clock);
             int steps = 0;
-            files->setHooks({.beforeStep = [&](std::string_view) {
+            FilesHooks swapper;
+            swapper.beforeStep = [&](std::string_view) {
                 if (steps++ != swapAt) return;
                 fs::rename(inside, moved);
                 fs::create_directory_symlink(copy, inside);
-            }});
+            };
+            files->setHooks(swapper);
             const std::string failure = failureOf(operation.run);
             EXPECT_TRUE(failure.empty() || failure == Failure::pathNotFound || failure == Failure::fileNotFound)
                 << failure;

@@ -284,14 +284,24 @@ std::string Files::dosPathOf(std::string_view dosPath) const {
         if (text.back() != '\\') text += '\\';
         text += dosPath;
     }
-    std::transform(text.begin(), text.end(), text.begin(), upper);
+    // A path read from the pointer file may hold anything; what reaches the
+    // player's terminal holds no control characters.
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127 ? '?' : upper(c);
+    });
     return text;
 }
 
 // Walks the parts of a DOS path from the root or the current directory. Every
 // part but the last must name an existing folder; the last may be new.
 Files::Place Files::locate(std::string_view dosPath) const {
-    const DosPath path = parse(dosPath);
+    DosPath path;
+    try {
+        path = parse(dosPath);
+    } catch (const Failure& failure) {
+        throw Failure(failure.what(), dosPathOf(dosPath));
+    }
     auto step = [&](std::string_view name) {
         if (hooks_.beforeStep) hooks_.beforeStep(name);
     };

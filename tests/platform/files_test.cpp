@@ -440,6 +440,15 @@ TEST_F(FilesTest, FailuresNameTheirFile) {
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.described(), "Input past end of file (C:\\KORVALIX\\HLP.F)");
     }
+    files->close();
+    // A path from the pointer file may hold anything; no control character
+    // reaches the player's terminal.
+    try {
+        files->chdir("C:\\..\\\x1b[2J\x07");
+        FAIL();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.described(), "Path not found (C:\\..\\?[2J?)");
+    }
 }
 
 }  // namespace

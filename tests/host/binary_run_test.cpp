@@ -12,6 +12,7 @@
 #include "support/command_run.hpp"
 #include "support/file_bytes.hpp"
 #include "support/limited_child.hpp"
+#include "support/program_run.hpp"
 #include "support/scratch_drive.hpp"
 
 namespace korvalix::testing {
@@ -133,6 +134,33 @@ TEST(LastWords, EveryEndWithStatusOneSaysWhy) {
     const Ended shown = runWith(drive, {"--headless", "--show", "{beside}/junk.gif"});
     EXPECT_EQ(shown.status, 1);
     EXPECT_EQ(shown.errors, "korvalix: Unknown extension type.\n");
+}
+
+// Before any picture the screen has the VGA's own colours, so a refusal is
+// white on black, readable on the screen and in a screenshot; --show keeps
+// its fresh all-black palette.
+TEST(LastWords, TextBeforeAnyPictureIsWhiteOnBlack) {
+    ScratchDrive drive;
+    drive.remove("KORVALIX/alku.gif");  // opened, created empty, refused
+    const ProgramRun run = runHeadless(drive, "idle");
+    ASSERT_EQ(run.status, 1);
+    ASSERT_EQ(run.screen.size(), 64000u + 768u);
+    std::size_t glyphPixels = 0;
+    for (std::size_t i = 0; i < 320 * 8; ++i) {
+        const auto index = static_cast<uint8_t>(run.screen[i]);
+        if (index == 0) continue;
+        ++glyphPixels;
+        EXPECT_EQ(run.screen.substr(64000 + 3 * index, 3), std::string(3, '\x3f')) << "colour " << int(index);
+    }
+    EXPECT_GT(glyphPixels, 0u) << "the message is on row 1";
+    EXPECT_EQ(run.screen.substr(64000, 3), std::string(3, '\0')) << "on black";
+
+    writeFileBytes(drive.beside("junk.gif"), "GIF87a");
+    Options show;
+    show.show = drive.beside("junk.gif");
+    const ProgramRun shown = runHeadless(drive, "", show);
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.screen.substr(64000), std::string(768, '\0'));
 }
 
 // The command line: what cannot work is said at once (status 2), an output

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -72,6 +73,11 @@ std::optional<std::string> readHostFile(const fs::path& path, std::size_t larges
         problem = S_ISDIR(status.st_mode) ? "a folder, not a file" : "a device, not a file";
         return std::nullopt;
     }
+    if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) > largest) {
+        ::close(fd);
+        problem = "larger than " + std::to_string(largest >> 20) + " MB";
+        return std::nullopt;
+    }
     // Opened without blocking only so that a device is not waited on.
     if (!standardInput) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string bytes;
@@ -95,7 +101,7 @@ std::optional<std::string> readHostFile(const fs::path& path, std::size_t larges
     return bytes;
 }
 
-constexpr std::size_t largestScript = 256u << 20;
+constexpr std::size_t largestScript = 64u << 20;  // a whole recorded game is well under a megabyte
 
 // --show: a fresh machine in graphics mode (screen and palette all 0) loads
 // one picture from a host file with the game's decoder. In the window the

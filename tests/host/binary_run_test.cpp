@@ -177,6 +177,7 @@ TEST(CommandLine, ProblemsAreNamed) {
         {"a folder as the script", {"--headless", "--drive", "{drive}", "--script", "{beside}"}, 2, "a folder, not a file"},
         {"a device as the script", {"--headless", "--drive", "{drive}", "--script", "/dev/zero"}, 2,
          "a device, not a file"},
+        {"a 6 GB script", {"--headless", "--drive", "{drive}", "--script", "{beside}/huge.txt"}, 2, "larger than 64 MB"},
         {"a script that is not there", {"--headless", "--drive", "{drive}", "--script", "{beside}/none.txt"}, 2,
          "cannot read the script"},
         {"a drive that is not there", {"--headless", "--drive", "{beside}/nowhere", "--script", "{beside}/keys.txt"}, 2,
@@ -194,6 +195,8 @@ TEST(CommandLine, ProblemsAreNamed) {
         SCOPED_TRACE(c.name);
         ScratchDrive drive;
         writeFileBytes(drive.beside("keys.txt"), "idle");
+        writeFileBytes(drive.beside("huge.txt"), "");
+        ASSERT_EQ(::truncate(drive.beside("huge.txt").c_str(), 6LL << 30), 0);
         const Ended ended = runWith(drive, c.arguments);
         EXPECT_EQ(ended.status, c.status);
         EXPECT_NE(ended.errors.find(c.said), std::string::npos) << ended.errors;

@@ -23,6 +23,9 @@ public:
     // The run is over and this is its last screen (the page keeps it on its
     // canvas, whatever the last present skipped).
     virtual void showLast(const Screen&) {}
+    // After a fatal message: keep showing the last screen until a key or the
+    // window's close, as DOS left it on the monitor. Nothing to hold headless.
+    virtual void holdLastScreen(const Screen& screen) { (void)screen; }
 };
 
 }  // namespace korvalix

@@ -124,6 +124,9 @@ describe('live play', () => {
       await page.goto(site.url);
       await t.waitForPicture(page, title);
       assert.equal(await page.title(), 'Korvalix');
+      // 320x200 shown 4:3 by a whole factor of 320x240 where one fits (1024x800: three times).
+      const shape = await page.$eval('canvas', (c) => [c.width, c.height, c.getBoundingClientRect().width, c.getBoundingClientRect().height]);
+      assert.deepEqual(shape, [320, 200, 960, 720]);
       const icon = await page.$eval('link[rel=icon]', (link) => link.href);
       assert.equal((await page.goto(icon)).status(), 200);
       assert.equal(await page.evaluate('window.korvalixResult'), undefined);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/options.hpp"
+#include "host/player_drive.hpp"
 #include "host/run.hpp"
 #include "host/web/web_audio.hpp"
 #include "host/web/web_host.hpp"

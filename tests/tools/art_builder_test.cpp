@@ -158,3 +158,40 @@ TEST(ArtBuilder, ABrokenSourceNamesItsFileAndLineAndTouchesNoPicture) {
 
 }  // namespace
 }  // namespace korvalix::testing
+
+namespace korvalix::testing {
+namespace {
+
+// The width and height a PNG's header gives.
+std::pair<int, int> pngSize(const std::string& bytes) {
+    auto word = [&](std::size_t at) {
+        return (uint8_t(bytes.at(at)) << 24) | (uint8_t(bytes.at(at + 1)) << 16) | (uint8_t(bytes.at(at + 2)) << 8) |
+               uint8_t(bytes.at(at + 3));
+    };
+    return {word(16), word(20)};
+}
+
+TEST(ArtBuilder, IconsComeAtTheirSizeAndThreeAndEightTimesIt) {
+    ArtFolder art;
+    fs::create_directories(art.root / "art" / "icons");
+    art.write("icons/app.layout", "size 16\nfill 7\nart box 2 2\n");
+    const fs::path builder = testing::korvalixBinary().parent_path() / "tools" / "art_builder";
+    testing::CommandFiles files;
+    files.errors = art.root / "said.txt";
+    ASSERT_EQ(testing::runCommand({builder.string(), (art.root / "art").string(), "--icons", (art.root / "icons").string()},
+                                  files),
+              0)
+        << readAll(art.root / "said.txt");
+    for (int size : {16, 48, 128})
+        EXPECT_EQ(pngSize(readAll(art.root / "icons" / ("app-" + std::to_string(size) + ".png"))), std::pair(size, size));
+
+    art.write("icons/app.layout", "size 0\n");
+    EXPECT_NE(testing::runCommand({builder.string(), (art.root / "art").string(), "--icons", (art.root / "icons").string()},
+                                  files),
+              0);
+    EXPECT_NE(readAll(art.root / "said.txt").find("app.layout:1: size 1..512"), std::string::npos)
+        << readAll(art.root / "said.txt");
+}
+
+}  // namespace
+}  // namespace korvalix::testing

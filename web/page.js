@@ -130,7 +130,7 @@ const KorvalixPage = (() => {
   }
 
   // ---- Sound: WebAudio starts with the first key or touch, as browsers require.
-  let audio = null, gain = null, cursor = 0, muted = false;
+  let audio = null, gain = null, cursor = 0, muted = false, blocksPlayed = 0;
   const blockSamples = 2048;
   let block = new Float32Array(blockSamples), filled = 0;
 
@@ -168,6 +168,7 @@ const KorvalixPage = (() => {
     if (cursor < now + 0.02 || cursor > now + 0.3) cursor = now + 0.06;
     source.start(cursor);
     cursor += buffer.duration;
+    ++blocksPlayed;
   }
 
   // ---- The player's drive: IndexedDB under /saved, saved after every
@@ -278,6 +279,8 @@ const KorvalixPage = (() => {
     saveDrive,
     setUpDrive,
     finish,
+    // What the sound does, for the page's tests.
+    sound: () => ({ state: audio ? audio.state : 'not started', blocksPlayed, muted }),
   };
 })();
 

@@ -333,4 +333,28 @@ describe('live play', () => {
       await context.close();
     }
   });
+
+  test('sound starts with the first key, and mute silences only the output', async () => {
+    const { context, page, problems } = await t.openPage(browser);
+    try {
+      await page.goto(t.pageAddress(site.url, { sound: '1' }));
+      await t.waitForPicture(page, title);
+      assert.equal((await page.evaluate(() => KorvalixPage.sound())).state, 'not started');
+      assert.equal(await page.$eval('#mute', (b) => b.hidden), false);
+      await page.focus('canvas');
+      await t.press(page, ['ArrowLeft', 'ArrowLeft', 'ArrowLeft', 'Enter', 'Space']);
+      await page.keyboard.type('Ace', { delay: 80 });
+      await t.press(page, ['Enter', 'Space']);
+      await page.keyboard.type('    ', { delay: 100 });  // missiles away
+      await t.sleep(1000);
+      const sound = await page.evaluate(() => KorvalixPage.sound());
+      assert.equal(sound.state, 'running');
+      assert.ok(sound.blocksPlayed > 0, 'the sound of the chip reaches the output');
+      await page.click('#mute');
+      assert.equal((await page.evaluate(() => KorvalixPage.sound())).muted, true);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
 });

@@ -11,7 +11,7 @@
 #include "game/frame.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
-#include "host/autopilot.hpp"
+#include "support/autopilot.hpp"
 
 namespace korvalix {
 namespace {
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 long playWonGame(const fs::path& drive) {
     Game game(drive);
     GameState& state = game.state;
-    startAutopilotGame(game, "Bench", 1993);
+    testing::startAutopilotGame(game, "Bench", 1993);
 
     FrameOutcome outcome;
     do {

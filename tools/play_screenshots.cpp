@@ -23,9 +23,9 @@
 #include "game/frame.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
-#include "host/autopilot.hpp"
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
+#include "support/autopilot.hpp"
 
 namespace fs = std::filesystem;
 using namespace korvalix;
@@ -266,8 +266,8 @@ bool playGame(const fs::path& readyDrive, double seed, bool frameMoments, Photog
     try {
         Game game(drive);
         GameState& state = game.state;
-        startAutopilotGame(game, "Shots", seed, [&state](long frame) { return pilotKey(state, frame); });
-        game.machine.clock.setScanOutHook([&] { photographer.lookAt(game); });
+        testing::startAutopilotGame(game, "Shots", seed, [&state](long frame) { return pilotKey(state, frame); });
+        game.machine.watchScanOuts([&] { photographer.lookAt(game); });
 
         int lastWave = -1;
         long waveStart = 0;

@@ -14,7 +14,7 @@ struct Game;
 // Returns the exit status: 0 at the end of a script or on Quit, 1 after a
 // fatal message, 2 for a script that cannot be read. With `audio` (--sound
 // and an output that opened) the FM chip answers the ports and its sound,
-// rendered in virtual time, goes to `audio` at every call of the host.
+// rendered in virtual time, goes to `audio` at every sync of the machine.
 int runKorvalix(const Options& options, Host& host, AudioOutput* audio = nullptr);
 
 // Written by both hosts: the screenshot of what is on the screen now.

@@ -2,8 +2,7 @@
 // One virtual clock for the whole machine. Every costed operation advances
 // it; the host keeps real time in step (SDL) or ignores it (headless).
 #include <cstdint>
-#include <functional>
-
+#include "platform/sync.hpp"
 #include "platform/timing.hpp"
 
 namespace korvalix {
@@ -13,7 +12,7 @@ public:
     cost::Picos now() const { return now_; }
 
     // Advance virtual time; at every 70 Hz scan-out boundary crossed the
-    // host's scan-out hook runs (present the screen, keep real time in step).
+    // machine syncs (real time, audio, input, the screen shown).
     void advance(cost::Picos picos) {
         now_ += picos;
         if (now_ >= nextScanOut_) crossScanOut();
@@ -24,7 +23,7 @@ public:
     float timer() const;
     void setStartOfDay(double seconds) { startOfDay_ = seconds; }
 
-    void setScanOutHook(std::function<void()> hook) { scanOutHook_ = std::move(hook); }
+    void connect(SyncPoint* syncPoint) { syncPoint_ = syncPoint; }
     double seconds() const { return static_cast<double>(now_) / cost::second; }
 
 private:
@@ -33,7 +32,7 @@ private:
     cost::Picos now_ = 0;
     cost::Picos nextScanOut_ = cost::scanOut;
     double startOfDay_ = 0;
-    std::function<void()> scanOutHook_;
+    SyncPoint* syncPoint_ = nullptr;
 };
 
 }  // namespace korvalix

@@ -1,83 +1,73 @@
 #pragma once
 // The keyboard queue as the game sees it: one key string per poll, at most 16
 // keys waiting (a key arriving at a full queue is dropped, as on the PC), and
-// the two waits. Keys come either from the host (live) or from a key script,
-// one token per poll; a live game can be recorded as a script.
-#include <cstdint>
+// the two waits. Keys come from one key source (live, a script, a hand that
+// plays unattended); whatever the source, what the game polled can be
+// recorded as a script that replays it.
 #include <deque>
-#include <functional>
-#include <optional>
-#include <string>
+#include <memory>
 #include <vector>
+
+#include "platform/key_source.hpp"
+#include "platform/key_string.hpp"
+#include "platform/sync.hpp"
 
 namespace korvalix {
 
 class Clock;
 
-// What one poll returns: empty, one character, or a zero byte and a scan code.
-using KeyString = std::string;
-
-namespace keys {
-inline const KeyString none;
-inline const KeyString esc = "\x1b";
-inline const KeyString enter = "\r";
-inline const KeyString tab = "\t";
-inline const KeyString backspace = "\b";
-inline const KeyString space = " ";
-inline const KeyString up{'\0', 'H'};
-inline const KeyString down{'\0', 'P'};
-inline const KeyString left{'\0', 'K'};
-inline const KeyString right{'\0', 'M'};
-inline const KeyString insert{'\0', 'R'};
-inline const KeyString del{'\0', 'S'};
-}  // namespace keys
-
-// One token of a key script: a key, or `idle` (no key).
-struct ScriptToken {
-    KeyString key;  // empty = idle
-};
-
 class Keyboard {
 public:
     static constexpr std::size_t queueLimit = 16;
 
-    Keyboard(Clock& clock) : clock_(clock) {}
+    explicit Keyboard(Clock& clock) : clock_(clock), source_(std::make_unique<LiveKeys>()) {}
 
-    // Runs at every poll and every step of a wait: the host presents the
-    // screen, moves its keys into the queue and keeps real time in step.
-    void setHostSync(std::function<void()> sync) { hostSync_ = std::move(sync); }
+    // Polls and the steps of the waits go through `syncPoint` (the machine's
+    // sync), which asks the key source; without one the source is asked directly.
+    void connect(SyncPoint* syncPoint) { syncPoint_ = syncPoint; }
+    // The source of the keys from now on (the queue starts empty).
+    void useSource(std::unique_ptr<KeySource> source);
     // Take keys from a script instead of the host: one token per poll.
     void useScript(std::vector<ScriptToken> tokens);
-    bool scripted() const { return script_.has_value(); }
     // Record what the game polls, as a script that replays it.
     void startRecording() { recording_ = true; }
     const std::vector<ScriptToken>& recorded() const { return recorded_; }
 
-    // The host delivers a key; dropped when 16 are waiting, ignored while a
-    // script plays.
-    void push(const KeyString& key);
+    // The host delivers a typed key: dropped when 16 are waiting, ignored
+    // unless the keys come live.
+    void push(const KeyString& key) {
+        if (source_->live()) deliver(key);
+    }
+    // The key source puts a key into the queue (dropped when 16 are waiting).
+    void deliver(const KeyString& key);
     std::size_t waiting() const { return queue_.size(); }
 
-    KeyString pollKey();   // never waits; takes one key (or none)
-    void sleep();          // until a key is pressed; the key stays queued
+    KeyString pollKey();      // never waits; takes one key (or none)
+    void sleep();             // until a key is pressed; the key stays queued
     void sleep(int seconds);  // n seconds or until a key; the key stays queued
+    // Polls until `key` comes; every other key is swallowed.
+    void waitFor(const KeyString& key);
+
+    // The input step of a sync: the source delivers what arrives now.
+    void takeInput(SyncCause cause) { source_->feed(*this, cause); }
 
     long polls() const { return polls_; }
 
 private:
-    void syncHost() {
-        if (hostSync_) hostSync_();
+    void sync(SyncCause cause) {
+        if (syncPoint_)
+            syncPoint_->sync(cause);
+        else
+            takeInput(cause);
     }
     void record(const KeyString& key) {
         if (recording_) recorded_.push_back({key});
     }
-    std::optional<KeyString> nextToken();  // script: the next token; throws ProgramEnd when used up
 
     Clock& clock_;
-    std::function<void()> hostSync_;
+    SyncPoint* syncPoint_ = nullptr;
+    std::unique_ptr<KeySource> source_;
     std::deque<KeyString> queue_;
-    std::optional<std::vector<ScriptToken>> script_;
-    std::size_t scriptPosition_ = 0;
     bool recording_ = false;
     bool carried_ = false;  // the queue's front key ended a wait and was recorded there
     std::vector<ScriptToken> recorded_;

@@ -1,8 +1,8 @@
 #pragma once
 // Sound as the port offers it (--sound): the emulated chip on the FM ports,
 // its audio rendered in virtual time and handed to an output (the speakers
-// or a WAV file) every time the host is called, at each keyboard poll and
-// each 70 Hz scan-out.
+// or a WAV file) at every sync of the machine: each keyboard poll, each step
+// of a wait and each 70 Hz scan-out.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -25,18 +25,18 @@ public:
     virtual void finish() {}
 };
 
-class SoundSystem {
+class SoundSystem final : public AudioStream {
 public:
     explicit SoundSystem(AudioOutput& output) : output_(output) {}
-    ~SoundSystem();
+    ~SoundSystem() override;
     SoundSystem(const SoundSystem&) = delete;
     SoundSystem& operator=(const SoundSystem&) = delete;
 
-    // Puts the chip on the machine's FM ports (and takes it off again when
-    // the sound system goes).
+    // Puts the chip on the machine's FM ports and the sound on its syncs
+    // (and takes both off again when the sound system goes).
     void attach(Machine& machine);
     // Renders everything up to the virtual time `now` and hands it over.
-    void update(cost::Picos now);
+    void update(cost::Picos now) override;
     // Renders up to `now` and closes the output.
     void finish(cost::Picos now);
 
@@ -48,23 +48,6 @@ private:
     Machine* machine_ = nullptr;
     std::vector<int16_t> block_;
     bool finished_ = false;
-};
-
-// A host with sound: whenever the host keeps real time in step with virtual
-// time, the audio up to that moment goes out too.
-class SoundedHost : public Host {
-public:
-    SoundedHost(Host& host, SoundSystem& sound) : host_(host), sound_(sound) {}
-    void present(const Screen& screen) override { host_.present(screen); }
-    void pumpInput(Keyboard& keyboard) override { host_.pumpInput(keyboard); }
-    void waitUntil(cost::Picos virtualTime) override {
-        host_.waitUntil(virtualTime);
-        sound_.update(virtualTime);
-    }
-
-private:
-    Host& host_;
-    SoundSystem& sound_;
 };
 
 }  // namespace korvalix

@@ -12,9 +12,9 @@
 
 #include "enemy_fixture.hpp"
 #include "game/frame.hpp"
-#include "host/autopilot.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
+#include "support/autopilot.hpp"
 
 namespace korvalix::testing {
 namespace {

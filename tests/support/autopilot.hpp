@@ -8,17 +8,33 @@
 #include <functional>
 #include <string>
 
-#include "platform/keyboard.hpp"
+#include "platform/key_source.hpp"
 
 namespace korvalix {
-
 struct Game;
+}
+
+namespace korvalix::testing {
 
 // The key for the poll of frame `frame` (counted from 1).
 using FrameKeys = std::function<KeyString(long frame)>;
 
-// Sets the game up, takes over its keyboard and shows the first briefing;
-// the caller then runs the mission and frame loops.
+class Autopilot final : public KeySource {
+public:
+    Autopilot(const Game& game, FrameKeys frameKeys);
+    void feed(Keyboard& keyboard, SyncCause cause) override;
+    // From now on every mission's end shows its banner first: Esc comes next.
+    void expectBanner() { escNext_ = true; }
+
+private:
+    const Game& game_;
+    FrameKeys frameKeys_;
+    long frameOfLastPoll_ = 0;
+    bool escNext_ = false;  // the first briefing waits for a space
+};
+
+// Sets the game up, gives its keyboard to an autopilot and shows the first
+// briefing; the caller then plays the missions (playMissions).
 void startAutopilotGame(Game& game, const std::string& pilotName, double seed, FrameKeys frameKeys = {});
 
-}  // namespace korvalix
+}  // namespace korvalix::testing

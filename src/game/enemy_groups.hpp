@@ -8,10 +8,6 @@ struct Game;
 void resetEnemyGroups(Game& game);  // start positions and hit points (mission start)
 void updateEnemyGroups(Game& game);
 
-// How far below its y a missile still hits the group (25, 50 or 80): the
-// depth of the box hitEnemies tests, x < mx < x + 50, y - 5 < my < y + depth.
-int missileBoxDepth(int group);
-
 // The steps the ordinary groups share with the guardians and the boss.
 
 // One homing step of `y`: toward pilot 1, then (in a two-player game) toward

@@ -74,6 +74,9 @@ struct GameState {
 
     EnemyGroup& group(int number) { return enemyGroups[number - 1]; }
     const EnemyGroup& group(int number) const { return enemyGroups[number - 1]; }
+    // Missiles 1..3 belong to pilot 1, 4..6 to pilot 2.
+    Pilot& missileOwner(int missile) { return pilots[(missile - 1) / 3]; }
+    MissileSlot& missile(int number) { return missileOwner(number).missiles[(number - 1) % 3]; }
 };
 
 }  // namespace korvalix

@@ -14,7 +14,6 @@ struct GuardianRow {
     SpriteBlock SpriteCatalogue::*sprite;
     int16_t startX, startY;
     int16_t hitPoints;  // at the mission start and again once destroyed
-    int16_t missileBoxDepth;
 };
 
 // The row of group 9, 10, 11 or 20; nullptr for an ordinary group.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_fixture.hpp"
+#include "game/hits.hpp"
 
 namespace korvalix {
 namespace {

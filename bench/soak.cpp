@@ -154,19 +154,15 @@ void runOneProgram(const fs::path& drive, KeyMonkey& monkey, long frameTarget, S
         ++result.games;
         longGame = result.games % 4 == 1;
         framesThisGame = 0;
-        FrameOutcome outcome;
-        do {
-            startMission(game);
-            do {
-                outcome = runFrame(game);
-                if (state.waveNumber > result.furthestRow) result.furthestRow = state.waveNumber;
-                if (longGame && ++framesThisGame > longGameFrames) longGame = false;
-                if (longGame)
-                    for (Pilot& pilot : state.pilots)
-                        if (pilot.energy < 3000) pilot.energy = 3000;
-                if (++result.frames >= frameTarget) throw SoakDone{};
-            } while (outcome == FrameOutcome::nextFrame);
-        } while (outcome == FrameOutcome::restartMission);
+        playMissions(game, [&](FrameOutcome) {
+            if (state.waveNumber > result.furthestRow) result.furthestRow = state.waveNumber;
+            if (longGame && ++framesThisGame > longGameFrames) longGame = false;
+            if (longGame)
+                for (Pilot& pilot : state.pilots)
+                    if (pilot.energy < 3000) pilot.energy = 3000;
+            if (++result.frames >= frameTarget) throw SoakDone{};
+            return true;
+        });
     }
 }
 

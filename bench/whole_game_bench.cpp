@@ -24,14 +24,10 @@ long playWonGame(const fs::path& drive) {
     GameState& state = game.state;
     testing::startAutopilotGame(game, "Bench", 1993);
 
-    FrameOutcome outcome;
-    do {
-        startMission(game);
-        do {
-            outcome = runFrame(game);
-            if (state.pilots[0].energy < 3000) state.pilots[0].energy = 3000;
-        } while (outcome == FrameOutcome::nextFrame && game.framesBegun < 1'000'000);
-    } while (outcome == FrameOutcome::restartMission);
+    playMissions(game, [&](FrameOutcome) {
+        if (state.pilots[0].energy < 3000) state.pilots[0].energy = 3000;
+        return game.framesBegun < 1'000'000;
+    });
     return game.framesBegun;
 }
 

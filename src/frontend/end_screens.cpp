@@ -31,11 +31,6 @@ constexpr std::array<WaveRestart, 5> waveRestarts = {{
 constexpr int16_t restartTimer = 200;
 constexpr int16_t revivedEnergy = 1500;
 
-void waitFor(Keyboard& keyboard, const KeyString& key) {
-    while (keyboard.pollKey() != key) {
-    }
-}
-
 void revive(Pilot& pilot, int16_t x, int16_t y) {
     pilot.ejectState = 0;
     pilot.destroyed = 0;
@@ -50,7 +45,7 @@ void endByParachute(Game& game) {
     GameState& state = game.state;
     recordHighScore(game);
     loadGif(game.machine, "laskuv.gif");
-    waitFor(game.keyboard(), keys::space);
+    game.keyboard().waitFor(keys::space);
 
     for (Pilot& pilot : state.pilots) pilot.weaponLevel = 0;
     if (state.pilots[0].ejectState == 2) revive(state.pilots[0], 100, 80);
@@ -72,7 +67,7 @@ void endByParachute(Game& game) {
 void endByCrash(Game& game) {
     recordHighScore(game);
     loadGif(game.machine, "pam.gif");
-    waitFor(game.keyboard(), keys::esc);
+    game.keyboard().waitFor(keys::esc);
 }
 
 }  // namespace korvalix

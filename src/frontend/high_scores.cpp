@@ -25,11 +25,6 @@ void printTable(Screen& screen, const HighScoreTable& table) {
     }
 }
 
-void waitForEsc(Keyboard& keyboard) {
-    while (keyboard.pollKey() != keys::esc) {
-    }
-}
-
 }  // namespace
 
 HighScoreTable readHighScoreTable(Game& game, std::string_view fileName) {
@@ -93,7 +88,7 @@ void showHighScores(Game& game) {
     HighScoreTable pairs = readHighScoreTable(game, "scores.2");
     screen.print("Two player game high score !", true);
     printTable(screen, pairs);
-    waitForEsc(game.keyboard());
+    game.keyboard().waitFor(keys::esc);
 }
 
 }  // namespace korvalix

@@ -24,12 +24,7 @@ namespace {
     game.screen().setMode(ScreenMode::graphics);
     for (;;) {
         resetGame(game);
-        FrameOutcome outcome;
-        do {
-            startMission(game);
-            do outcome = runFrame(game);
-            while (outcome == FrameOutcome::nextFrame);
-        } while (outcome == FrameOutcome::restartMission);
+        playMissions(game);
     }
 }
 
@@ -72,6 +67,18 @@ int runProgram(Game& game) {
         game.files().abandon();
         return end.status;
     }
+}
+
+FrameOutcome playMissions(Game& game, const FrameObserver& afterFrame) {
+    FrameOutcome outcome;
+    do {
+        startMission(game);
+        do {
+            outcome = runFrame(game);
+            if (afterFrame && !afterFrame(outcome)) return outcome;
+        } while (outcome == FrameOutcome::nextFrame);
+    } while (outcome == FrameOutcome::restartMission);
+    return outcome;
 }
 
 void resetGame(Game& game) {

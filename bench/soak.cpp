@@ -17,7 +17,8 @@
 #include <random>
 #include <string>
 
-#include "frontend/configuration.hpp"
+#include "frontend/game_speed.hpp"
+#include "frontend/install_dialog.hpp"
 #include "game/frame.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"

@@ -2,6 +2,7 @@
 
 #include "frontend/open_file.hpp"
 #include "game/game.hpp"
+#include "platform/numbers.hpp"
 
 namespace korvalix {
 
@@ -39,7 +40,7 @@ HighScoreTable readHighScoreTable(Game& game, std::string_view fileName) {
 std::string highScoreLine(const HighScoreTable& table) {
     std::string line;
     for (std::size_t rank = 0; rank < table.size(); ++rank) {
-        std::string number = Screen::numberText(table[rank].score);
+        std::string number = numberText(table[rank].score);
         line += number;
         if (rank + 1 < table.size()) line.append(scoreZone - number.size(), ' ');
     }

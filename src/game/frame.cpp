@@ -1,6 +1,6 @@
 #include "game/frame.hpp"
 
-#include "frontend/configuration.hpp"
+#include "frontend/game_speed.hpp"
 #include "frontend/end_screens.hpp"
 #include "frontend/info_screens.hpp"
 #include "game/enemy_groups.hpp"

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "assets/sprite_catalogue.hpp"
-#include "frontend/configuration.hpp"
+#include "frontend/game_speed.hpp"
+#include "frontend/install_dialog.hpp"
 #include "frontend/main_menu.hpp"
 #include "game/enemy_groups.hpp"
 #include "game/frame.hpp"

@@ -4,6 +4,7 @@
 // rounded to the nearest integer, halves to even.
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "platform/failure.hpp"
 
@@ -30,6 +31,12 @@ inline int16_t roundToInt16(float value) {
 inline int16_t addSaturated16(int32_t a, int32_t b) {
     int32_t v = a + b;
     return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
+
+// A number in its printed form, on the screen and in files alike: a blank
+// (or a minus), the digits, one blank.
+inline std::string numberText(int value) {
+    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -static_cast<long>(value) : value) + " ";
 }
 
 }  // namespace korvalix

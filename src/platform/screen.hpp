@@ -87,7 +87,6 @@ public:
     void print(std::string_view item, bool newline = false);
     // Numbers print as a blank (or a minus), the digits, one blank.
     void printNumber(int value, bool newline = false);
-    static std::string numberText(int value);
 
     int textRow() const { return textRow_; }
     int textColumn() const { return textColumn_; }

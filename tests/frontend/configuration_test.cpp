@@ -17,7 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "frontend/configuration.hpp"
+#include "frontend/game_speed.hpp"
+#include "frontend/install_dialog.hpp"
 #include "game/game.hpp"
 #include "platform/failure.hpp"
 #include "platform/timing.hpp"

@@ -1,22 +1,21 @@
-// Where the game finds its files, how fast it runs, and what it does when
-// anything goes wrong: every failure is taken as a sign of a wrong
-// installation directory, so the player is asked for it again.
+// Where the game finds its files, and what it does when anything goes
+// wrong: every failure is taken as a sign of a wrong installation
+// directory, so the player is asked for it again.
 //
 // The pointer file names the installation directory; it is read as its whole
 // first line and is outside input like anything a player types. Drive C: is
 // a folder of the host, and a path that would lead out of it is "Path not
 // found", which brings up the dialog instead of reaching a file elsewhere.
 // "cd\" just makes the root current: no command interpreter is started.
-// Both the pointer file and speed.cfg are rewritten whole and replace the
-// old file only once they are complete.
-#include "frontend/configuration.hpp"
+// The pointer file is rewritten whole and replaces the old one only once it
+// is complete.
+#include "frontend/install_dialog.hpp"
 
 #include <string>
 #include <string_view>
 
 #include "game/game.hpp"
 #include "platform/failure.hpp"
-#include "platform/numbers.hpp"
 
 namespace korvalix {
 
@@ -64,21 +63,6 @@ void enterInstallPath(Game& game) {
 }  // namespace
 
 void readInstallPath(Game& game) { enterInstallPath(game); }
-
-void readGameSpeed(Game& game) {
-    Files& files = game.files();
-    files.open("speed.cfg", OpenMode::input);
-    game.state.gameSpeed = files.readNumberField();
-    files.close();
-}
-
-void saveGameSpeed(Game& game) {
-    Files& files = game.files();
-    files.open("speed.cfg", OpenMode::output);
-    files.writeNumber(game.state.gameSpeed);
-    files.writeLineEnd();
-    files.close();
-}
 
 void installDialog(Game& game) {
     Screen& screen = game.screen();
@@ -142,20 +126,6 @@ void forgetInstallPath(Game& game) {
     game.files().goToRoot();
     game.files().kill(pointerFileName(game.state));
     installDialog(game);
-}
-
-void showGameSpeed(Game& game) {
-    Screen& screen = game.screen();
-    GameState& state = game.state;
-    screen.setTextColour(200);
-    screen.locate(10, 8);
-    screen.print("game speed");
-    // The bar grows leftwards from x 250, a pixel for every 102 of speed; a
-    // negative speed (just lowered below 0) pokes out to the right.
-    const int16_t left = roundToInt16(250.0f - static_cast<float>(state.gameSpeed) / 102.0f);
-    screen.fillBox(250, 102, left, 120, 255);
-    game.machine.emptyLoop(10000);
-    screen.setView(1, 1, 319, 199, state.skyColour, state.skyColour);
 }
 
 }  // namespace korvalix

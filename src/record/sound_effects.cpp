@@ -1,4 +1,4 @@
-#include "sound/sound_effects.hpp"
+#include "game/sound_effects.hpp"
 
 #include "game/game.hpp"
 #include "sound/fm_patches.hpp"
@@ -10,7 +10,7 @@ void playEffect(Game& game, int effect) {
     if (game.state.soundDisabled == 1) return;
     // The game plays only effects of its own table; anything else has no patch to write.
     if (effect < 0 || effect >= static_cast<int>(fmPatches.size())) return;
-    writeFmPatch(game, fmPatches[static_cast<std::size_t>(effect)]);
+    writeFmPatch(game.machine.ports, fmPatches[static_cast<std::size_t>(effect)]);
 }
 
 }  // namespace korvalix

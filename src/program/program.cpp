@@ -107,7 +107,7 @@ void startMission(Game& game) {
         case 9: state.sheetFileName = "dodezuz4.gif"; break;
         default: break;  // any other sky keeps the sheet it had
     }
-    captureSprites(game);
+    captureSprites(game.machine, state.sheetFileName, game.sprites);
     constexpr int16_t startY[2] = {80, 120};
     for (int i = 0; i < 2; ++i) {
         Pilot& pilot = state.pilots[i];

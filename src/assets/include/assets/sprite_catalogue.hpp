@@ -1,10 +1,12 @@
 #pragma once
 // The 31 sprites cut from the mission's sheet, each with its fixed storage.
+#include <string_view>
+
 #include "platform/screen.hpp"
 
 namespace korvalix {
 
-struct Game;
+struct Machine;
 
 struct SpriteCatalogue {
     SpriteBlock heliIntact, heliDamaged, heliCritical, parachute;
@@ -61,8 +63,9 @@ inline constexpr SpriteRectangle spriteRectangles[31] = {
     {&SpriteCatalogue::powerUpWeapon, 84,  54,  93,  68,  81},
 };
 
-// Shows the sheet named by sheetFileName and cuts the 31 sprites out of it.
-// The sheet stays on the screen with its palette in force.
-void captureSprites(Game& game);
+// Shows the sheet (a picture file in the current directory) and cuts the
+// 31 sprites out of it into `sprites`. The sheet stays on the screen with
+// its palette in force.
+void captureSprites(Machine& machine, std::string_view sheet, SpriteCatalogue& sprites);
 
 }  // namespace korvalix

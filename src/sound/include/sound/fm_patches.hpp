@@ -6,7 +6,7 @@
 
 namespace korvalix {
 
-struct Game;
+class Ports;
 
 using FmRegisterList = std::array<uint8_t, 15>;
 
@@ -69,6 +69,6 @@ inline constexpr std::array<FmPatch, 26> fmPatches = {{
 }};
 
 // Writes the fifteen values to the patch's channel through the FM ports.
-void writeFmPatch(Game& game, const FmPatch& patch);
+void writeFmPatch(Ports& ports, const FmPatch& patch);
 
 }  // namespace korvalix

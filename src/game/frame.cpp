@@ -1,7 +1,7 @@
 #include "game/frame.hpp"
 
-#include "frontend/game_speed.hpp"
 #include "frontend/end_screens.hpp"
+#include "frontend/game_speed.hpp"
 #include "frontend/info_screens.hpp"
 #include "game/enemy_groups.hpp"
 #include "game/game.hpp"

@@ -10,8 +10,8 @@
 #include "game/frame.hpp"
 #include "game/game.hpp"
 #include "game/scenery.hpp"
-#include "platform/failure.hpp"
 #include "game/waves.hpp"
+#include "platform/failure.hpp"
 
 namespace korvalix {
 

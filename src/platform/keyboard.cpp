@@ -3,21 +3,8 @@
 #include <algorithm>
 
 #include "platform/clock.hpp"
-#include "platform/failure.hpp"
 
 namespace korvalix {
-
-void ScriptKeys::feed(Keyboard& keyboard, SyncCause cause) {
-    // A timed wait takes no token, and a scan-out is not the game asking.
-    if (cause != SyncCause::poll && cause != SyncCause::keyWait) return;
-    if (keyboard.waiting() > 0) return;
-    if (position_ >= tokens_.size()) throw ProgramEnd{0};
-    keyboard.deliver(tokens_[position_++].key);  // an idle delivers nothing
-}
-
-void ScriptKeys::beginTimedWait() {
-    if (position_ >= tokens_.size()) throw ProgramEnd{0};
-}
 
 void Keyboard::useSource(std::unique_ptr<KeySource> source) {
     source_ = std::move(source);

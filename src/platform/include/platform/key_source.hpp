@@ -3,6 +3,7 @@
 // hand that plays unattended (the autopilot of the tests and tools, the
 // soak's random keys). The keyboard asks its one source at every sync.
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "platform/key_string.hpp"

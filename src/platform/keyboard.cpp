@@ -8,7 +8,20 @@ namespace korvalix {
 
 void Keyboard::useSource(std::unique_ptr<KeySource> source) {
     source_ = std::move(source);
+    recorder_ = nullptr;
     queue_.clear();
+}
+
+void Keyboard::startRecording() {
+    if (recorder_) return;
+    auto recorder = std::make_unique<RecordingKeys>(std::move(source_));
+    recorder_ = recorder.get();
+    source_ = std::move(recorder);
+}
+
+const std::vector<ScriptToken>& Keyboard::recorded() const {
+    static const std::vector<ScriptToken> nothing;
+    return recorder_ ? recorder_->recorded() : nothing;
 }
 
 void Keyboard::useScript(std::vector<ScriptToken> tokens) {
@@ -25,14 +38,14 @@ KeyString Keyboard::pollKey() {
     clock_.advance(cost::pollKeyboard);
     sync(SyncCause::poll);
     if (queue_.empty()) {
-        record(keys::none);
+        answer(keys::none);
         return keys::none;
     }
     KeyString key = queue_.front();
     queue_.pop_front();
-    // A key that ended a wait was recorded there; the replay's wait leaves
+    // A key that ended a wait was answered there; the replay's wait leaves
     // it queued for this poll, just as here.
-    if (!carried_) record(key);
+    if (!carried_) answer(key);
     carried_ = false;
     return key;
 }
@@ -42,11 +55,11 @@ void Keyboard::sleep() {
     for (;;) {
         sync(SyncCause::keyWait);
         if (!queue_.empty()) {
-            record(queue_.front());
+            answer(queue_.front());
             carried_ = true;
             return;
         }
-        record(keys::none);
+        answer(keys::none);
         clock_.advance(cost::waitPollInterval);
     }
 }

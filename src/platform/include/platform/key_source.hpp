@@ -3,6 +3,7 @@
 // hand that plays unattended (the autopilot of the tests and tools, the
 // soak's random keys). The keyboard asks its one source at every sync.
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
     virtual void beginTimedWait() {}
     // Keys typed on the host reach the queue only from a live source.
     virtual bool live() const { return false; }
+    // What the game was answered: the key (or none) of a poll, or of a step
+    // of a wait for a key. A key that ends a wait is answered there, not
+    // again at the poll that takes it from the queue.
+    virtual void answered(const KeyString& key) { (void)key; }
 };
 
 // The host's keyboard: what is typed reaches the queue as it is typed.
@@ -45,6 +50,23 @@ public:
 private:
     std::vector<ScriptToken> tokens_;
     std::size_t position_ = 0;
+};
+
+// Any source, recorded: every answer becomes a token of a script that
+// replays the game exactly.
+class RecordingKeys final : public KeySource {
+public:
+    explicit RecordingKeys(std::unique_ptr<KeySource> source) : source_(std::move(source)) {}
+    void feed(Keyboard& keyboard, SyncCause cause) override { source_->feed(keyboard, cause); }
+    void beginTimedWait() override { source_->beginTimedWait(); }
+    bool live() const override { return source_->live(); }
+    void answered(const KeyString& key) override { recorded_.push_back({key}); }
+
+    const std::vector<ScriptToken>& recorded() const { return recorded_; }
+
+private:
+    std::unique_ptr<KeySource> source_;
+    std::vector<ScriptToken> recorded_;
 };
 
 }  // namespace korvalix

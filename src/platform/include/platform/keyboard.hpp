@@ -29,9 +29,11 @@ public:
     void useSource(std::unique_ptr<KeySource> source);
     // Take keys from a script instead of the host: one token per poll.
     void useScript(std::vector<ScriptToken> tokens);
-    // Record what the game polls, as a script that replays it.
-    void startRecording() { recording_ = true; }
-    const std::vector<ScriptToken>& recorded() const { return recorded_; }
+    // Record what the game polls from now on, as a script that replays it:
+    // the source in use is wrapped in a RecordingKeys.
+    void startRecording();
+    // What was recorded (nothing unless recording).
+    const std::vector<ScriptToken>& recorded() const;
 
     // The host delivers a typed key: dropped when 16 are waiting, ignored
     // unless the keys come live.
@@ -60,17 +62,14 @@ private:
         else
             takeInput(cause);
     }
-    void record(const KeyString& key) {
-        if (recording_) recorded_.push_back({key});
-    }
+    void answer(const KeyString& key) { source_->answered(key); }
 
     Clock& clock_;
     SyncPoint* syncPoint_ = nullptr;
     std::unique_ptr<KeySource> source_;
     std::deque<KeyString> queue_;
-    bool recording_ = false;
-    bool carried_ = false;  // the queue's front key ended a wait and was recorded there
-    std::vector<ScriptToken> recorded_;
+    RecordingKeys* recorder_ = nullptr;  // the source, when it is recorded
+    bool carried_ = false;  // the queue's front key ended a wait and was answered there
     long polls_ = 0;
 };
 

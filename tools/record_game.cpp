@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "game/program.hpp"
 #include "host/key_script.hpp"
 #include "platform/failure.hpp"
+#include "platform/key_source.hpp"
 
 namespace fs = std::filesystem;
 using namespace korvalix;
@@ -60,6 +62,44 @@ struct Result {
 
 constexpr long frameLimit = 40'000;  // far beyond a won game
 
+// The player: the menu's keys first, then a key at every frame's poll, and
+// Esc and the space bar in turn for the banners, briefings and end pictures
+// in between. The game is over once the menu has reset the pilots.
+class Player : public KeySource {
+public:
+    Player(const Game& game, Result& result) : game_(game), result_(result) {}
+
+    void feed(Keyboard& keyboard, SyncCause cause) override {
+        const GameState& state = game_.state;
+        if (state.waveNumber >= 30) result_.won = true;
+        if (state.waveNumber > result_.furthestWave) result_.furthestWave = state.waveNumber;
+        if (cause == SyncCause::scanOut || keyboard.waiting() > 0) return;
+        if (!menu_.empty()) {
+            keyboard.deliver(menu_.front());
+            menu_.pop_front();
+            return;
+        }
+        if ((game_.framesBegun > 0 && state.playerCount == 0) || game_.framesBegun > frameLimit) throw ProgramEnd{0};
+        if (game_.framesBegun != lastFrame_) {
+            lastFrame_ = game_.framesBegun;
+            keyboard.deliver(pilotKey(state, game_.framesBegun));
+            return;
+        }
+        keyboard.deliver(escNext_ ? keys::esc : keys::space);
+        escNext_ = !escNext_;
+    }
+
+private:
+    const Game& game_;
+    Result& result_;
+    // One pilot called "Ace": the crosshair onto "1 p", Enter, the
+    // explanation, the name, the first briefing.
+    std::deque<KeyString> menu_ = {keys::left, keys::left, keys::left, keys::enter, keys::space,
+                                   "A", "c", "e", keys::enter, keys::space};
+    long lastFrame_ = 0;
+    bool escNext_ = false;
+};
+
 Result play(const fs::path& readyDrive, double seed) {
     const fs::path drive = fs::temp_directory_path() / ("korvalix-record-" + std::to_string(::getpid()));
     fs::remove_all(drive);
@@ -69,38 +109,9 @@ Result play(const fs::path& readyDrive, double seed) {
         Game game(drive);
         game.fixedSeed = seed;
         Keyboard& keyboard = game.keyboard();
+        keyboard.useSource(std::make_unique<Player>(game, result));
         keyboard.startRecording();
-        // One pilot called "Ace": the crosshair onto "1 p", Enter, the
-        // explanation, the name, the first briefing.
-        std::deque<KeyString> menu = {keys::left, keys::left, keys::left, keys::enter, keys::space,
-                                      "A", "c", "e", keys::enter, keys::space};
-        long lastFrame = 0;
-        bool escNext = false;
-        bool reachedTheEnd = false;
-        keyboard.setHostSync([&] {
-            const GameState& state = game.state;
-            if (state.waveNumber >= 30) reachedTheEnd = true;
-            if (state.waveNumber > result.furthestWave) result.furthestWave = state.waveNumber;
-            if (game.framesBegun > frameLimit) throw ProgramEnd{0};
-            if (keyboard.waiting() > 0) return;
-            if (!menu.empty()) {
-                keyboard.push(menu.front());
-                menu.pop_front();
-                return;
-            }
-            // The game is over once the menu has reset the pilots.
-            if (game.framesBegun > 0 && state.playerCount == 0) throw ProgramEnd{0};
-            if (game.framesBegun != lastFrame) {
-                lastFrame = game.framesBegun;
-                keyboard.push(pilotKey(state, game.framesBegun));
-                return;
-            }
-            // Banners wait for Esc, briefings and the end pictures for the space bar or Esc.
-            keyboard.push(escNext ? keys::esc : keys::space);
-            escNext = !escNext;
-        });
         runProgram(game);
-        result.won = reachedTheEnd;
         result.frames = game.framesBegun;
         result.script = writeKeyScript(keyboard.recorded(), seed);
     }

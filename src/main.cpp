@@ -6,6 +6,7 @@
 #include "host/headless/headless_host.hpp"
 #include "host/options.hpp"
 #include "host/run.hpp"
+#include "host/version.hpp"
 #include "host/wav_writer.hpp"
 #ifdef KORVALIX_HAVE_SDL
 #include "host/sdl/sdl_audio.hpp"
@@ -23,6 +24,10 @@ int main(int argc, char* argv[]) {
     }
     if (options.help) {
         std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(versionText().c_str(), stdout);
         return 0;
     }
     if (options.headless) {

@@ -13,6 +13,7 @@
 #include "game/game.hpp"
 #include "game/program.hpp"
 #include "host/dumps.hpp"
+#include "host/installed_data.hpp"
 #include "host/key_script.hpp"
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
@@ -34,17 +35,6 @@ fs::path playerDataDirectory() {
 }
 
 namespace {
-
-// Where the installed pictures and data files are: beside the program in a
-// build tree (drive/KORVALIX), or in the installed share directory.
-fs::path installedData() {
-    if (const char* env = std::getenv("KORVALIX_DATA"); env && *env) return env;
-    std::error_code error;
-    fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (!error && fs::is_directory(exe.parent_path() / "drive" / "KORVALIX"))
-        return exe.parent_path() / "drive" / "KORVALIX";
-    return KORVALIX_INSTALLED_DATA;
-}
 
 double secondsSinceMidnight() {
     std::time_t now = std::time(nullptr);
@@ -81,11 +71,12 @@ int showPicture(const Options& options, Game& game) {
 }  // namespace
 
 fs::path layOutPlayerDrive() {
+    // Found first, so that missing data leaves no empty drive behind.
+    fs::path source = installedData();
     fs::path drive = playerDataDirectory();
     fs::path folder = drive / "KORVALIX";
     std::error_code error;
     fs::create_directories(folder, error);
-    fs::path source = installedData();
     for (const auto& entry : fs::directory_iterator(source, error)) {
         if (!entry.is_regular_file()) continue;
         fs::path target = folder / entry.path().filename();
@@ -122,7 +113,13 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
             return 2;
         }
     }
-    fs::path drive = options.drive ? *options.drive : layOutPlayerDrive();
+    fs::path drive;
+    try {
+        drive = options.drive ? *options.drive : layOutPlayerDrive();
+    } catch (const MissingInstalledData& missing) {
+        std::fprintf(stderr, "korvalix: %s\n", missing.what());
+        return 1;
+    }
     if (!fs::is_directory(drive)) {
         std::fprintf(stderr, "korvalix: the drive %s is not a directory\n", drive.c_str());
         return 2;

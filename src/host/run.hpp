@@ -26,6 +26,7 @@ std::filesystem::path playerDataDirectory();
 // The player's own drive: laid out from the installed data on the first run
 // (korvalix.dat in its root, the data in KORVALIX\); the player's scores and
 // speed are never overwritten, newer pictures and help text replace older ones.
+// Throws MissingInstalledData (host/installed_data.hpp) when there is nothing to lay out.
 std::filesystem::path layOutPlayerDrive();
 
 }  // namespace korvalix

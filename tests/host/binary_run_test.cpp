@@ -77,4 +77,48 @@ TEST(BinaryRun, BadCommandLinesAndScriptsEndWithStatusTwo) {
     EXPECT_EQ(runHeadless("badseed", "idle", "--seed many").status, 2);
 }
 
+// What a program of its own prints, and its exit status.
+struct Said {
+    int status;
+    std::string out, err;
+};
+
+Said runProgram(const std::string& arguments, const std::string& environment = "") {
+    const fs::path dir = fs::temp_directory_path() / ("korvalix-said-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string command = environment + " " + KORVALIX_BINARY + " " + arguments + " >" +
+                                (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    Said said{WEXITSTATUS(status), fileBytes(dir / "out.txt"), fileBytes(dir / "err.txt")};
+    fs::remove_all(dir);
+    return said;
+}
+
+TEST(BinaryRun, VersionIsTheProjectsRelease) {
+    const std::string lists = fileBytes(fs::path(KORVALIX_SOURCE_DIR) / "CMakeLists.txt");
+    const size_t at = lists.find("project(korvalix VERSION ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + std::string("project(korvalix VERSION ").size();
+    const std::string release = lists.substr(from, lists.find_first_of(" \n)", from) - from);
+
+    const Said said = runProgram("--version");
+    EXPECT_EQ(said.status, 0);
+    EXPECT_EQ(said.out.rfind("korvalix " + release, 0), 0u) << said.out;
+    EXPECT_EQ(said.out.back(), '\n');
+    EXPECT_EQ(said.out.find('\n'), said.out.size() - 1) << "one line";
+}
+
+TEST(BinaryRun, MissingInstalledDataEndsWithStatusOneAndNoDrive) {
+    const fs::path dir = fs::temp_directory_path() / ("korvalix-nodata-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "empty");
+    std::ofstream(dir / "script.txt") << "space idle*5\n";
+    const Said said = runProgram("--headless --script " + (dir / "script.txt").string(),
+                                 "KORVALIX_DATA=" + (dir / "empty").string() + " XDG_DATA_HOME=" + (dir / "data").string());
+    EXPECT_EQ(said.status, 1);
+    EXPECT_NE(said.err.find("holds no alku.gif"), std::string::npos) << said.err;
+    EXPECT_FALSE(fs::exists(dir / "data")) << "no drive laid out";
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -2,10 +2,7 @@
 // read back through the game's decoder, and what it says about a broken
 // source (the file and line, a non-zero exit, and no picture touched).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +13,8 @@
 
 #include "assets/gif_decoder.hpp"
 #include "platform/machine.hpp"
+#include "support/command_run.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace korvalix::testing {
 namespace {
@@ -56,29 +55,26 @@ std::string readAll(const fs::path& path) {
 }
 
 struct ArtFolder {
-    ArtFolder()
-        : root(fs::temp_directory_path() / ("korvalix-art-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(root);
+    ArtFolder() {
         fs::create_directories(root / "art" / "pixels");
         fs::create_directories(root / "art" / "pictures");
         for (const auto& [name, text] : goodSources) write(name, text);
     }
-    ~ArtFolder() { fs::remove_all(root); }
 
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(root / "art" / name, std::ios::binary) << text;
     }
     // Runs the builder into out/; its exit status, and what it said in `said`.
     // `extra`: further arguments, such as --icons DIR.
-    int build(const std::string& extra = "") {
-        const fs::path builder = fs::path(KORVALIX_BINARY).parent_path() / "tools" / "art_builder";
-        const std::string command = "'" + builder.string() + "' '" + (root / "art").string() + "' '" +
-                                    (root / "out").string() + "' " + extra + " >/dev/null 2>'" +
-                                    (root / "said.txt").string() + "'";
-        const int status = std::system(command.c_str());
+    int build(const std::vector<std::string>& extra = {}) {
+        const fs::path builder = testing::korvalixBinary().parent_path() / "tools" / "art_builder";
+        testing::CommandFiles files;
+        files.errors = root / "said.txt";
+        std::vector<std::string> arguments{builder.string(), (root / "art").string(), (root / "out").string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const int status = testing::runCommand(arguments, files);
         said = readAll(root / "said.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
     const Screen& show(Machine& machine, const std::string& picture) const {
         fs::copy_file(root / "out" / picture, machine.files.driveDirectory() / picture,
@@ -87,7 +83,8 @@ struct ArtFolder {
         return machine.screen;
     }
 
-    fs::path root;
+    testing::ScratchDrive scratch{testing::ScratchDrive::Start::empty};
+    fs::path root = scratch.path();
     std::string said;
 };
 
@@ -201,7 +198,7 @@ TEST(ArtBuilder, DrawsTheIconsFromTheIntactHelicopter) {
     ArtFolder art;
     art.write("pixels/helicopter.px", "art heliIntact\n........\n.wwwwww.\n.wwwwww.\n.wwwwww.\n........\nend\n");
     const fs::path icons = art.root / "icons";
-    ASSERT_EQ(art.build("--icons '" + icons.string() + "'"), 0) << art.said;
+    ASSERT_EQ(art.build({"--icons", icons.string()}), 0) << art.said;
 
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
@@ -224,7 +221,7 @@ TEST(ArtBuilder, DrawsTheIconsFromTheIntactHelicopter) {
 TEST(ArtBuilder, IconsNeedTheIntactHelicopter) {
     ArtFolder art;
     const fs::path icons = art.root / "icons";
-    EXPECT_EQ(art.build("--icons '" + icons.string() + "'"), 1);
+    EXPECT_EQ(art.build({"--icons", icons.string()}), 1);
     EXPECT_NE(art.said.find("heliIntact"), std::string::npos) << art.said;
     EXPECT_FALSE(fs::exists(icons / "window_icon.inc"));
 }

@@ -123,9 +123,12 @@ void installDialog(Game& game) {
         state.installPath.substr(lastSeparator + 1) != upperCase(state.baseName)) {
         screen.locate(5, 1);
         screen.setTextColour(lightGrey, black);
-        screen.print("Either the Folder Name in the path or the foldername$ is incorrect!", true);
-        screen.print("They do not match - Please make the correction and run again!", true);
-        throw ProgramEnd{1};
+        constexpr const char* wrongFolder[] = {
+            "Either the Folder Name in the path or the foldername$ is incorrect!",
+            "They do not match - Please make the correction and run again!",
+        };
+        for (const char* line : wrongFolder) screen.print(line, true);
+        throw ProgramEnd{1, std::string(wrongFolder[0]) + "\n" + wrongFolder[1]};
     }
 
     // The pointer file goes to the root of the drive the path names.

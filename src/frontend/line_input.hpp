@@ -16,8 +16,9 @@ struct Game;
 std::string promptedLineInput(Game& game, std::string_view prompt, bool questionMark, std::size_t longest);
 
 // The typed line as one field: blanks around it dropped, a leading double
-// quote taking the text up to the next one. Empty when the line is not one
-// field, or when it holds a comma, which the high-score files could not keep.
+// quote taking the text up to the next one and dropping what follows it.
+// Empty when the line holds a comma, outside the quotes (a second field) or
+// inside them (which the high-score files could not keep).
 std::optional<std::string> takeNameField(std::string_view line);
 
 }  // namespace korvalix

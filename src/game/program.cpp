@@ -1,7 +1,5 @@
 #include "game/program.hpp"
 
-#include <cstdio>
-
 #include "assets/sprite_catalogue.hpp"
 #include "frontend/configuration.hpp"
 #include "frontend/main_menu.hpp"
@@ -10,6 +8,7 @@
 #include "game/game.hpp"
 #include "game/scenery.hpp"
 #include "platform/failure.hpp"
+#include "platform/last_words.hpp"
 #include "game/waves.hpp"
 
 namespace korvalix {
@@ -34,10 +33,11 @@ namespace {
 }
 
 // The run's last words: a failure while the one recovery is already spent.
+// The screen shows the message; stderr also names the file it came from.
 int endWithFailure(Game& game, const Failure& failure) {
     game.files().abandon();
     game.screen().print(failure.what(), true);
-    std::fprintf(stderr, "korvalix: %s\n", failure.what());
+    sayOnStderr(failure.described());
     return 1;
 }
 
@@ -58,8 +58,10 @@ int runProgram(Game& game) {
             readInstallPath(game);
             installPathReached = true;
             continueStartUp(game);
-        } catch (const Failure&) {
+        } catch (const Failure& failure) {
             game.files().abandon();
+            // The screen goes straight to the dialog; the reason is told here.
+            sayOnStderr(failure.described() + ": asking for the installation folder");
             if (installPathReached)
                 forgetInstallPath(game);
             else
@@ -70,6 +72,7 @@ int runProgram(Game& game) {
         return endWithFailure(game, failure);
     } catch (const ProgramEnd& end) {
         game.files().abandon();
+        if (end.status == 1) sayOnStderr(end.message);
         return end.status;
     }
 }

@@ -14,7 +14,7 @@ const char* const usageText =
     "  --drive DIR           the host directory that is drive C:\n"
     "                        (default: the player's own drive, ~/.local/share/korvalix)\n"
     "  --headless            no window, no audio, no real-time pacing\n"
-    "  --script FILE         take the keyboard from a key script\n"
+    "  --script FILE         take the keyboard from a key script (- reads standard input)\n"
     "  --seed N              seed the random generator with N instead of the time of day\n"
     "  --record FILE         write what was played as a key script that replays it\n"
     "  --screenshot FILE     write what is on the screen as PNG when the program ends\n"
@@ -61,6 +61,10 @@ Options parseOptions(int argc, const char* const argv[]) {
         else if (arg == "--help" || arg == "-h") options.help = true;
         else throw UsageError("unknown option \"" + std::string(arg) + "\"");
     }
+    // Headless, nothing but a script can press a key: without one the game
+    // would wait for ever.
+    if (options.headless && !options.script && !options.show)
+        throw UsageError("--headless needs --script FILE (or - for standard input)");
     if (options.audioOut && !(options.headless && options.sound))
         throw UsageError("--audio-out needs --headless and --sound");
     return options;

@@ -20,13 +20,4 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio = nullptr
 // Written by both hosts: the screenshot of what is on the screen now.
 bool writeScreenshot(const Game& game, const std::filesystem::path& path);
 
-// $XDG_DATA_HOME/korvalix, or ~/.local/share/korvalix.
-std::filesystem::path playerDataDirectory();
-
-// The player's own drive: laid out from the installed data on the first run
-// (korvalix.dat in its root, the data in KORVALIX\); the player's scores and
-// speed are never overwritten, newer pictures and help text replace older ones.
-// Throws MissingInstalledData (host/installed_data.hpp) when there is nothing to lay out.
-std::filesystem::path layOutPlayerDrive();
-
 }  // namespace korvalix

@@ -6,8 +6,15 @@
 // at a time is open, as channel 1. A file opened for output is written to a
 // temporary file beside it and renamed over the old one when it is closed,
 // so a failure never leaves half a table.
+//
+// Every name is looked up from a descriptor of the drive's root opened once,
+// one folder at a time, never following a symbolic link; so a folder swapped
+// for a link while the game walks through it leads nowhere. Only regular
+// files are opened; a text file is read as it goes, a picture is held whole
+// up to a bound.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,10 +27,32 @@ class Clock;
 
 enum class OpenMode { input, output, binary };
 
+// The calls by which a written file reaches the disk, for the hook that lets a
+// test fail any one of them.
+enum class FileCall { write, flush, rename, close };
+
+struct FilesHooks {
+    // Called before every step of a path walk that looks a name up (a listing,
+    // the open of a folder or a file, a rename, a delete), with the step's name.
+    std::function<void(std::string_view name)> beforeStep;
+    // Asked before every write, flush, rename and close of a written file: an
+    // errno makes that call fail with it, 0 lets it run.
+    std::function<int(FileCall call)> fault;
+};
 class Files {
 public:
+    // A drive whose directory cannot be opened makes every path "Path not found".
     Files(std::filesystem::path driveDirectory, Clock& clock);
     ~Files();
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    // The largest file held whole (a picture); a larger one is "Out of memory".
+    static constexpr std::size_t largestWholeFile = 4u << 20;
+    // The longest text field or line read; a longer one is "Out of string space".
+    static constexpr std::size_t longestField = 32767;
+
+    void setHooks(FilesHooks hooks) { hooks_ = std::move(hooks); }
 
     const std::filesystem::path& driveDirectory() const { return drive_; }
 
@@ -65,10 +94,16 @@ private:
     struct Channel;
     Channel& reading();  // the open channel, for input or binary reads
     Channel& writing();  // the open channel, for output
+    struct Place;
+    Place locate(std::string_view dosPath) const;
+    std::string dosPathOf(std::string_view dosPath) const;
+    [[noreturn]] void fail(const char* message) const;
     std::filesystem::path drive_;
+    int root_ = -1;                     // the drive's root, opened once
     std::vector<std::string> current_;  // host names of the folders below the root
     Clock& clock_;
     std::unique_ptr<Channel> channel_;
+    FilesHooks hooks_;
 };
 
 }  // namespace korvalix

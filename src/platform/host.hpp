@@ -20,6 +20,9 @@ public:
     virtual void pumpInput(Keyboard& keyboard) = 0;
     // Sleep until real time reaches the moment `virtualTime` stands for.
     virtual void waitUntil(cost::Picos virtualTime) = 0;
+    // After a fatal message: keep showing the last screen until a key or the
+    // window's close, as DOS left it on the monitor. Nothing to hold headless.
+    virtual void holdLastScreen(const Screen& screen) { (void)screen; }
 };
 
 }  // namespace korvalix

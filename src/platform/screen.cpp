@@ -12,6 +12,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/failure.hpp"
+#include "platform/vga_palette.hpp"
 
 namespace korvalix {
 
@@ -31,8 +32,10 @@ void Screen::setMode(ScreenMode mode) {
     if (mode == mode_) return;  // the same mode again keeps screen, palette and view
     mode_ = mode;
     if (mode == ScreenMode::graphics) {
+        // The BIOS loads its default colours with the mode, so text printed
+        // before any picture shows white on black.
         pixels_.fill(0);
-        palette_.fill(Rgb{});
+        palette_ = vgaDefaultPalette();
         resetView();
     } else {
         cells_.fill(TextCell{});

@@ -51,7 +51,8 @@ public:
 
     ScreenMode mode() const { return mode_; }
     // Asking for the mode already set changes nothing. Entering the graphics
-    // mode sets screen and palette all 0, the view to the whole screen and the
+    // mode sets the screen all 0, the palette to the VGA's default colours,
+    // the view to the whole screen and the
     // text position to (1, 1); entering text mode blanks the 80x25 cells.
     void setMode(ScreenMode mode);
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/installed_data.hpp"
-#include "host/run.hpp"
+#include "host/player_drive.hpp"
 
 namespace korvalix {
 namespace {

@@ -157,6 +157,31 @@ void SdlHost::waitUntil(cost::Picos virtualTime) {
     if (ahead > 0.002) SDL_Delay(Uint32(std::ceil(ahead * 1000.0)));
 }
 
+void SdlHost::holdLastScreen(const Screen& screen) {
+    if (!renderer_) return;
+    exposed_ = true;
+    present(screen);
+    // Waiting on events sleeps: no core spins while the message is read.
+    SDL_Event event;
+    while (SDL_WaitEvent(&event)) {
+        if (event.type == SDL_QUIT) return;
+        if (event.type == SDL_KEYDOWN) {
+            const SDL_Keysym& key = event.key.keysym;
+            if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT)) {
+                if (!event.key.repeat) toggleFullscreen();
+            } else if (key.sym == SDLK_F12) {
+                if (!event.key.repeat) takeScreenshot();
+            } else if (!(key.mod & (KMOD_ALT | KMOD_GUI))) {
+                return;
+            }
+        }
+        if (event.type == SDL_WINDOWEVENT || event.type == SDL_KEYDOWN) {
+            exposed_ = true;
+            present(screen);
+        }
+    }
+}
+
 void SdlHost::toggleFullscreen() {
     Uint32 flags = SDL_GetWindowFlags(window_);
     SDL_SetWindowFullscreen(window_, (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

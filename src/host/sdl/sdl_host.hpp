@@ -31,6 +31,7 @@ public:
     void present(const Screen& screen) override;
     void pumpInput(Keyboard& keyboard) override;
     void waitUntil(cost::Picos virtualTime) override;
+    void holdLastScreen(const Screen& screen) override;
 
 private:
     void toggleFullscreen();

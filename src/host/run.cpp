@@ -173,15 +173,13 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
     game->soundRequested = options.sound;
     if (options.script) machine.keyboard.useScript(std::move(script.tokens));
     if (options.record) machine.keyboard.startRecording();
-    // With sound the host hands the audio over each time it keeps real time in step.
+    // With sound the chip answers the ports and its audio goes out at every sync.
     std::optional<SoundSystem> sound;
-    std::optional<SoundedHost> soundedHost;
     if (audio) {
         sound.emplace(*audio);
         sound->attach(machine);
-        soundedHost.emplace(host, *sound);
     }
-    machine.attachHost(soundedHost ? &*soundedHost : &host);
+    machine.attachHost(&host);
 
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
     // The last words stay on the screen until the player has read them.

@@ -46,7 +46,6 @@
 #include "platform/clock.hpp"
 #include "platform/failure.hpp"
 #include "platform/numbers.hpp"
-#include "platform/screen.hpp"
 #include "platform/timing.hpp"
 
 namespace fs = std::filesystem;
@@ -643,7 +642,7 @@ void Files::write(std::string_view text) {
     clock_.advance(cost::fileByte * static_cast<long>(text.size()));
 }
 
-void Files::writeNumber(int value) { write(Screen::numberText(value)); }
+void Files::writeNumber(int value) { write(numberText(value)); }
 
 void Files::writeLineEnd() { write("\r\n"); }
 

@@ -12,6 +12,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/failure.hpp"
+#include "platform/numbers.hpp"
 #include "platform/vga_palette.hpp"
 
 namespace korvalix {
@@ -351,10 +352,6 @@ void Screen::print(std::string_view item, bool newline) {
 }
 
 void Screen::printNumber(int value, bool newline) { print(numberText(value), newline); }
-
-std::string Screen::numberText(int value) {
-    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -static_cast<long>(value) : value) + " ";
-}
 
 void Screen::setPaletteEntry(int index, int r, int g, int b) {
     // The DAC keeps six bits of each component.

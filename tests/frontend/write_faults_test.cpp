@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/configuration.hpp"
+#include "frontend/game_speed.hpp"
+#include "frontend/install_dialog.hpp"
 #include "frontend/high_scores.hpp"
 #include "platform/clock.hpp"
 #include "support/faulty_files.hpp"

@@ -245,14 +245,6 @@ TEST_F(ScreenTest, PaintFillsUpToTheBorderWithoutRunningOut) {
     EXPECT_EQ(count(0), 0);
 }
 
-TEST(NumberText, SignOrBlankDigitsAndOneBlank) {
-    struct Case {
-        int value;
-        const char* text;
-    } const cases[] = {{0, " 0 "}, {3000, " 3000 "}, {-5, "-5 "}, {32767, " 32767 "}, {-32768, "-32768 "}};
-    for (const Case& c : cases) EXPECT_EQ(Screen::numberText(c.value), c.text);
-}
-
 // The pixels of one text cell as '#' (text colour) and '.' (colour 0).
 std::string cellArt(const Screen& screen, int row, int column, int colour) {
     std::string art;

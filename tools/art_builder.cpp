@@ -388,21 +388,36 @@ void writeIcons(const fs::path& iconDir, const ArtLibrary& library, const Palett
     writeFile(iconDir / "window_icon.inc", bytes);
 }
 
+struct Arguments {
+    fs::path artDir, outDir;
+    std::optional<fs::path> previewDir, iconDir;
+};
+
+// ART_DIR OUT_DIR, then each of --preview PNG_DIR and --icons ICON_DIR at most once.
+std::optional<Arguments> readArguments(int argc, char** argv) {
+    if (argc < 3 || argc % 2 != 1) return std::nullopt;
+    Arguments arguments{argv[1], argv[2], {}, {}};
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        std::optional<fs::path>& folder = flag == "--preview" ? arguments.previewDir : arguments.iconDir;
+        if ((flag != "--preview" && flag != "--icons") || folder) return std::nullopt;
+        folder = argv[i + 1];
+    }
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::optional<fs::path> previewDir, iconDir;
-    for (size_t i = 2; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--preview" && !previewDir) previewDir = args[i + 1];
-        else if (args[i] == "--icons" && !iconDir) iconDir = args[i + 1];
-        else args.clear();
-    }
-    if (args.size() < 2 || args.size() % 2 != 0) {
+    const std::optional<Arguments> arguments = readArguments(argc, argv);
+    if (!arguments) {
         std::cerr << "usage: art_builder ART_DIR OUT_DIR [--preview PNG_DIR] [--icons ICON_DIR]\n";
         return 2;
     }
-    const fs::path artDir = args[0], outDir = args[1];
+    const fs::path& artDir = arguments->artDir;
+    const fs::path& outDir = arguments->outDir;
+    const std::optional<fs::path>& previewDir = arguments->previewDir;
+    const std::optional<fs::path>& iconDir = arguments->iconDir;
     try {
         const Palette palette = loadPalette(artDir / "palette.txt");
         ArtLibrary library;

@@ -226,5 +226,20 @@ TEST(ArtBuilder, IconsNeedTheIntactHelicopter) {
     EXPECT_FALSE(fs::exists(icons / "window_icon.inc"));
 }
 
+TEST(ArtBuilder, AWrongCommandLineIsStatusTwoAndDrawsNothing) {
+    const std::vector<std::string> wrong[] = {
+        {"--icons"},
+        {"--icon", "icons"},
+        {"--icons", "a", "--icons", "b"},
+        {"--preview"},
+    };
+    for (const auto& extra : wrong) {
+        ArtFolder art;
+        EXPECT_EQ(art.build(extra), 2) << extra[0];
+        EXPECT_NE(art.said.find("usage: art_builder"), std::string::npos) << art.said;
+        EXPECT_FALSE(fs::exists(art.root / "out")) << extra[0];
+    }
+}
+
 }  // namespace
 }  // namespace korvalix::testing

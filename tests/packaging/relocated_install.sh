@@ -1,15 +1,16 @@
 #!/bin/sh
 # An installation under any prefix plays from any folder, and still does once
 # the whole prefix has moved; without its data it says so and ends with 1.
-#   relocated_install.sh BUILD_DIR KEY_SCRIPT
+#   relocated_install.sh CMAKE BUILD_DIR KEY_SCRIPT
 set -eu
-build=$1
-script=$2
+cmake=$1
+build=$2
+script=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "relocated install: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$work/first/prefix" >/dev/null
+"$cmake" --install "$build" --prefix "$work/first/prefix" >/dev/null
 prefix=$work/first/prefix
 for file in games/korvalix share/games/korvalix/alku.gif share/games/korvalix/hlp.f \
             share/icons/hicolor/16x16/apps/korvalix.png share/icons/hicolor/256x256/apps/korvalix.png \

@@ -10,6 +10,7 @@
 #include "host/options.hpp"
 #include "host/player_drive.hpp"
 #include "host/run.hpp"
+#include "host/version.hpp"
 #include "host/wav_writer.hpp"
 #include "platform/last_words.hpp"
 #ifdef KORVALIX_HAVE_SDL
@@ -30,6 +31,10 @@ int runMain(int argc, char* argv[]) {
     }
     if (options.help) {
         std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(versionText().c_str(), stdout);
         return 0;
     }
     if (options.headless) {

@@ -5,7 +5,7 @@
 const cacheName = 'korvalix';
 const site = [
   './', 'index.html', 'page.js', 'style.css', 'korvalix.js', 'korvalix.wasm', 'korvalix.data',
-  'manifest.webmanifest', 'korvalix-64.png', 'korvalix-192.png', 'korvalix-512.png',
+  'manifest.webmanifest', 'korvalix-32.png', 'korvalix-64.png', 'korvalix-128.png', 'korvalix-256.png',
   'licenses.html', 'adplug-COPYING.txt',
 ];
 

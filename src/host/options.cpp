@@ -9,7 +9,7 @@ const char* const usageText =
     "usage: korvalix [--drive DIR] [--headless] [--script FILE] [--seed N]\n"
     "                [--record FILE] [--screenshot FILE.png] [--dump-screen FILE]\n"
     "                [--dump-state FILE.json] [--show FILE.gif] [--sound] [--audio-out FILE.wav]\n"
-    "                [--fullscreen] [--scale N] [--help]\n"
+    "                [--fullscreen] [--scale N] [--version] [--help]\n"
     "\n"
     "  --drive DIR           the host directory that is drive C:\n"
     "                        (default: the player's own drive, ~/.local/share/korvalix)\n"
@@ -25,6 +25,7 @@ const char* const usageText =
     "  --audio-out FILE.wav  with --headless --sound: render the audio into a WAV file\n"
     "  --fullscreen          start in fullscreen (Alt+Enter switches)\n"
     "  --scale N             window of N times 320x240 (default 3), whole-number scaling\n"
+    "  --version             the version of this program\n"
     "  --help                this text\n";
 
 Options parseOptions(int argc, const char* const argv[]) {
@@ -56,6 +57,7 @@ Options parseOptions(int argc, const char* const argv[]) {
         else if (arg == "--audio-out") options.audioOut = value();
         else if (arg == "--fullscreen") options.fullscreen = true;
         else if (arg == "--scale") options.scale = int(number(value(), 1, 16));
+        else if (arg == "--version") options.version = true;
         else if (arg == "--help" || arg == "-h") options.help = true;
         else throw UsageError("unknown option \"" + std::string(arg) + "\"");
     }

@@ -19,6 +19,8 @@
 #include <string>
 #include <system_error>
 
+#include "host/installed_data.hpp"
+
 namespace korvalix {
 
 namespace fs = std::filesystem;
@@ -27,17 +29,6 @@ namespace {
 
 // The files that hold what the player did: laid out once, then the player's.
 bool playersOwn(const std::string& name) { return name == "scores.1" || name == "scores.2" || name == "speed.cfg"; }
-
-// Where the installed pictures and data files are: beside the program in a
-// build tree (drive/KORVALIX), or in the installed share directory.
-fs::path installedData() {
-    if (const char* env = std::getenv("KORVALIX_DATA"); env && *env) return env;
-    std::error_code error;
-    fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (!error && fs::is_directory(exe.parent_path() / "drive" / "KORVALIX"))
-        return exe.parent_path() / "drive" / "KORVALIX";
-    return KORVALIX_INSTALLED_DATA;
-}
 
 std::optional<std::string> readBytes(const fs::path& path) {
     std::error_code error;
@@ -109,6 +100,8 @@ fs::path playerDataDirectory() {
 }
 
 fs::path layOutPlayerDrive() {
+    // Found first, so that missing data leaves no empty drive behind.
+    const fs::path source = installedData();
     const fs::path drive = playerDataDirectory();
     const fs::path folder = drive / "KORVALIX";
     std::error_code error;
@@ -117,7 +110,7 @@ fs::path layOutPlayerDrive() {
     const Record installedBefore = readRecord(recordPath);
     Record installedNow;
 
-    for (const auto& entry : fs::directory_iterator(installedData(), error)) {
+    for (const auto& entry : fs::directory_iterator(source, error)) {
         if (!entry.is_regular_file()) continue;
         const std::string name = entry.path().filename().string();
         const std::optional<std::string> installed = readBytes(entry.path());

@@ -20,6 +20,7 @@
 #include "game/game.hpp"
 #include "game/program.hpp"
 #include "host/dumps.hpp"
+#include "host/installed_data.hpp"
 #include "host/key_script.hpp"
 #include "host/player_drive.hpp"
 #include "host/png_writer.hpp"
@@ -146,7 +147,13 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
             return 2;
         }
     }
-    fs::path drive = options.drive ? *options.drive : layOutPlayerDrive();
+    fs::path drive;
+    try {
+        drive = options.drive ? *options.drive : layOutPlayerDrive();
+    } catch (const MissingInstalledData& missing) {
+        std::fprintf(stderr, "korvalix: %s\n", missing.what());
+        return 1;
+    }
     std::error_code error;
     if (!fs::exists(drive, error)) {
         std::fprintf(stderr, "korvalix: the drive %s does not exist\n", drive.c_str());

@@ -1,6 +1,7 @@
 // The program as a whole, headless: a key script and a seed in, dumps out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,6 +74,39 @@ TEST(BinaryRun, BadCommandLinesAndScriptsEndWithStatusTwo) {
         ScratchDrive drive;
         EXPECT_EQ(runBinary(drive, c.script, c.extra), 2) << c.script;
     }
+}
+
+TEST(BinaryRun, VersionIsTheProjectsRelease) {
+    const std::string lists = fileBytes(std::filesystem::path(KORVALIX_SOURCE_DIR) / "CMakeLists.txt");
+    const std::string opening = "project(korvalix VERSION ";
+    const size_t at = lists.find(opening);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + opening.size();
+    const std::string release = lists.substr(from, lists.find_first_of(" \n)", from) - from);
+
+    ScratchDrive scratch(ScratchDrive::Start::empty);
+    CommandFiles files;
+    files.output = scratch.beside("out.txt");
+    EXPECT_EQ(runCommand({korvalixBinary().string(), "--version"}, files), 0);
+    const std::string said = fileBytes(scratch.beside("out.txt"));
+    EXPECT_EQ(said.rfind("korvalix " + release, 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+}
+
+TEST(BinaryRun, MissingInstalledDataEndsWithStatusOneAndNoDrive) {
+    ScratchDrive scratch(ScratchDrive::Start::empty);
+    writeFileBytes(scratch.beside("script.txt"), "space idle*5\n");
+    CommandFiles files;
+    files.errors = scratch.beside("stderr.txt");
+    // The drive folder is empty: no installed data in it.
+    files.environment = {"KORVALIX_DATA=" + scratch.path().string(),
+                         "XDG_DATA_HOME=" + scratch.beside("data").string()};
+    EXPECT_EQ(runCommand({korvalixBinary().string(), "--headless", "--script", scratch.beside("script.txt").string()},
+                         files),
+              1);
+    const std::string said = fileBytes(scratch.beside("stderr.txt"));
+    EXPECT_NE(said.find("holds no alku.gif"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(scratch.beside("data"))) << "no player's drive laid out";
 }
 
 // The program run with `arguments`, where {drive} stands for the drive and

@@ -320,7 +320,7 @@ describe('live play', () => {
         // Every file of the site is in the offline copy before going offline.
         for (;;) {
           const cache = await caches.open('korvalix');
-          if ((await cache.keys()).length >= 13) return;
+          if ((await cache.keys()).length >= 14) return;
           await new Promise((resolve) => setTimeout(resolve, 100));
         }
       });

@@ -20,6 +20,22 @@ namespace {
 constexpr double maxLagSeconds = 0.25;
 constexpr double minPresentInterval = 1.0 / 65.0;
 
+// The program's icon, the one the desktop menu shows, drawn by the art builder.
+constexpr int windowIconSize = 64;
+constexpr unsigned char windowIcon[] = {
+#include "window_icon.inc"
+};
+static_assert(sizeof windowIcon == windowIconSize * windowIconSize * 4);
+
+void setWindowIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(windowIcon), windowIconSize,
+                                                           windowIconSize, 32, windowIconSize * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;  // a window without its icon still plays
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings) {
@@ -37,6 +53,7 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings) {
         std::fprintf(stderr, "korvalix: no window: %s\n", SDL_GetError());
         return;
     }
+    setWindowIcon(window_);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {

@@ -21,6 +21,7 @@ struct Options {
     std::optional<std::filesystem::path> audioOut;
     bool fullscreen = false;
     int scale = 0;  // 0: about three times, with the 4:3 shape
+    bool version = false;
     bool help = false;
 };
 

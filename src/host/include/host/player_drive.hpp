@@ -16,7 +16,9 @@ std::filesystem::path playerDataDirectory();
 //   - changed by the player: stays as it is.
 // The player's scores and speed are laid out once and never touched again.
 // What was installed is recorded, with a hash of each file, in the drive's
-// root (`installedRecordName`). Returns the drive.
+// root (`installedRecordName`). Returns the drive. Throws MissingInstalledData
+// (host/installed_data.hpp), before anything is laid out, when there is
+// nothing to lay out.
 std::filesystem::path layOutPlayerDrive();
 
 inline constexpr const char* installedRecordName = ".korvalix-installed";

@@ -182,6 +182,7 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
     machine.attachHost(&host);
 
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
+    host.showLast(machine.screen);
     // The last words stay on the screen until the player has read them.
     if (status == 1) host.holdLastScreen(machine.screen);
     machine.attachHost(nullptr);

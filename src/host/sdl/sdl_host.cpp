@@ -45,6 +45,9 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings) {
         window_ = nullptr;
         return;
     }
+    SDL_RendererInfo info{};
+    keepsSurface_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    screenTexture_.emplace(SDL_GetWindowPixelFormat(window_));
     // 320x200 shown as 320x240: the pixels keep the height they had on a 4:3 monitor.
     SDL_RenderSetLogicalSize(renderer_, 320, 240);
     if (settings.scale > 0) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
@@ -53,7 +56,7 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings) {
 }
 
 SdlHost::~SdlHost() {
-    if (texture_) SDL_DestroyTexture(texture_);
+    screenTexture_.reset();  // before the renderer it belongs to
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -64,33 +67,31 @@ void SdlHost::present(const Screen& screen) {
     if (!renderer_) return;
     // Polls and scan-outs come well over 100 times a second; the display
     // needs a picture only when it changed, and no more often than it refreshes.
+    const uint64_t changes = screen.changeCount();
+    if (!exposed_ && changes == shownChanges_) return;
     Uint64 now = SDL_GetPerformanceCounter();
     if (!exposed_ && double(now - lastPresent_) < minPresentInterval * double(SDL_GetPerformanceFrequency()))
         return;
     lastPresent_ = now;
-    int width = 0, height = 0;
-    renderScreenArgb(screen, argb_, width, height);
-    if (!exposed_ && width == textureWidth_ && height == textureHeight_ && argb_ == shownArgb_) return;
-    if (!texture_ || width != textureWidth_ || height != textureHeight_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        textureWidth_ = width;
-        textureHeight_ = height;
+    shownChanges_ = changes;
+    if (!screenTexture_->update(renderer_, screen) && !exposed_) return;
+    // The software renderer draws into the window's own surface, which keeps
+    // the black bars from the last clear; other renderers start each picture
+    // on an undefined back buffer.
+    if (exposed_ || !keepsSurface_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
     }
-    SDL_UpdateTexture(texture_, nullptr, argb_.data(), width * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, screenTexture_->texture(), nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    shownArgb_.swap(argb_);
     exposed_ = false;
 }
 
 void SdlHost::pumpInput(Keyboard& keyboard) {
     // A screen that polls without pause asks many thousand times a second;
-    // the window's events need looking at once a millisecond at most.
+    // the window's events need looking at every few milliseconds at most.
     Uint64 now = SDL_GetPerformanceCounter();
-    if (now - lastPump_ < SDL_GetPerformanceFrequency() / 1000) return;
+    if (now - lastPump_ < SDL_GetPerformanceFrequency() / 250) return;
     lastPump_ = now;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "host/sdl/sdl_screen_texture.hpp"
 #include "platform/host.hpp"
 
 namespace korvalix {
@@ -39,10 +41,9 @@ private:
     SdlHostSettings settings_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureWidth_ = 0, textureHeight_ = 0;
-    std::vector<uint32_t> argb_;
-    std::vector<uint32_t> shownArgb_;  // what the window shows now
+    std::optional<SdlScreenTexture> screenTexture_;
+    bool keepsSurface_ = false;  // the software renderer: what was drawn stays between presents
+    uint64_t shownChanges_ = 0;  // the screen's change count when it was last shown
     Uint64 lastPresent_ = 0;
     Uint64 lastPump_ = 0;
     bool exposed_ = true;

@@ -6,10 +6,10 @@
 #include "host/headless/headless_host.hpp"
 #include "host/options.hpp"
 #include "host/run.hpp"
+#include "host/stop_signals.hpp"
 #include "host/wav_writer.hpp"
 #ifdef KORVALIX_HAVE_SDL
-#include "host/sdl/sdl_audio.hpp"
-#include "host/sdl/sdl_host.hpp"
+#include "host/sdl/sdl_run.hpp"
 #endif
 
 int main(int argc, char* argv[]) {
@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
         std::fputs(usageText, stdout);
         return 0;
     }
+    catchStopSignals();
     if (options.headless) {
         HeadlessHost host;
         // Headless, the sound is heard only through --audio-out.
@@ -36,15 +37,7 @@ int main(int argc, char* argv[]) {
         return runKorvalix(options, host, wav ? &*wav : nullptr);
     }
 #ifdef KORVALIX_HAVE_SDL
-    SdlHostSettings settings;
-    settings.fullscreen = options.fullscreen;
-    settings.scale = options.scale;
-    settings.screenshotDirectory = playerDataDirectory() / "screenshots";
-    SdlHost host(settings);
-    if (!host.opened()) return 1;
-    std::optional<SdlAudio> audio;
-    if (options.sound) audio.emplace();
-    return runKorvalix(options, host, audio && audio->opened() ? &*audio : nullptr);
+    return runWindow(options);
 #else
     std::fprintf(stderr, "korvalix: built without a window; use --headless\n");
     return 2;

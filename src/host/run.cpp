@@ -105,7 +105,8 @@ fs::path layOutPlayerDrive() {
     return drive;
 }
 
-int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
+int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
+                const std::function<void(const Game*)>& watch) {
     KeyScript script;
     if (options.script) {
         std::ifstream in(*options.script, std::ios::binary);
@@ -147,7 +148,9 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
     }
     machine.attachHost(soundedHost ? &*soundedHost : &host);
 
+    if (watch) watch(game.get());
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
+    if (watch) watch(nullptr);
     machine.attachHost(nullptr);
     if (sound) sound->finish(machine.clock.now());
     writeOutputs(options, *game);

@@ -45,6 +45,11 @@ KeyString Keyboard::pollKey() {
 
 void Keyboard::sleep() {
     if (!queue_.empty()) return;
+    struct Waiting {
+        bool& flag;
+        explicit Waiting(bool& f) : flag(f) { flag = true; }
+        ~Waiting() { flag = false; }
+    } waiting(waitingForKey_);
     for (;;) {
         if (scripted()) {
             KeyString key = *nextToken();

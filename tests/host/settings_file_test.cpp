@@ -104,7 +104,9 @@ TEST(SettingsFile, BadLinesAreNamedAndTheRestStillApplies) {
         ASSERT_EQ(p.warnings.size(), 1u) << text;
         EXPECT_EQ(p.warnings[0].rfind(c.warning, 0), 0u) << p.warnings[0];
         if (c.check) c.check(p.settings);
-        if (std::string_view(c.lines).find("height") == std::string_view::npos) EXPECT_EQ(p.settings.window.height, 400) << text;
+        if (std::string_view(c.lines).find("height") == std::string_view::npos) {
+            EXPECT_EQ(p.settings.window.height, 400) << text;
+        }
     }
 }
 

@@ -63,7 +63,7 @@ TEST(WindowSound, DiskDriverGetsEverySoundWhole) {
     // The desktop libraries a window loads (D-Bus, GL) keep memory to the
     // end, which a leak check would take for ours; the headless runs are
     // checked instead.
-    const std::string window = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" +
+    const std::string window = "XDG_CONFIG_HOME=" + (dir / "config").string() + " ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" +
                                (dir / "played.raw").string() + " xvfb-run -a -s '-screen 0 1024x768x24' " +
                                KORVALIX_BINARY + common;
     const std::string headless = std::string(KORVALIX_BINARY) + " --headless --audio-out " +

@@ -2,7 +2,6 @@
 // Pictures for the decoder tests: files laid out byte by byte, with a code
 // stream written code by code, for what no encoder of ours ever writes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "assets/gif_decoder.hpp"
 #include "platform/machine.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace korvalix::testing {
 
@@ -99,16 +99,6 @@ inline void enterGraphics(Machine& machine, int screenColour = 0) {
 
 // A drive of the test's own, empty, gone again after the test.
 struct TestDrive {
-    TestDrive()
-        : root(std::filesystem::temp_directory_path() /
-               ("korvalix-assets-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-    }
-    ~TestDrive() { std::filesystem::remove_all(root); }
-    TestDrive(const TestDrive&) = delete;
-    TestDrive& operator=(const TestDrive&) = delete;
 
     void copyGifFixtures() const {
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KORVALIX_TEST_FIXTURES) / "gif"))
@@ -119,7 +109,8 @@ struct TestDrive {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::filesystem::path root;
+    ScratchDrive scratch{ScratchDrive::Start::empty};
+    std::filesystem::path root = scratch.path();
 };
 
 // The pixels of one screen row from x, `count` of them.

@@ -2,14 +2,13 @@
 // one picture from a host file, the screen dump, exit status 0 -- or the
 // refusal's line on the screen and status 1.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gif_files.hpp"
+#include "host/options.hpp"
+#include "support/program_run.hpp"
 
 namespace korvalix::testing {
 namespace {
@@ -22,13 +21,10 @@ struct Shown {
 };
 
 Shown show(const std::string& fixture, const TestDrive& scratch) {
-    const fs::path dump = scratch.root / "screen.dump";
-    const std::string command = std::string("'") + KORVALIX_BINARY + "' --headless --show '" + KORVALIX_TEST_FIXTURES +
-                                "/gif/" + fixture + "' --dump-screen '" + dump.string() + "' >/dev/null 2>&1";
-    const int result = std::system(command.c_str());
-    std::ifstream in(dump, std::ios::binary);
-    return {WIFEXITED(result) ? WEXITSTATUS(result) : -1,
-            std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
+    Options options;
+    options.show = fs::path(KORVALIX_TEST_FIXTURES) / "gif" / fixture;
+    const ProgramRun run = runHeadless(scratch.scratch, "", options);
+    return {run.status, std::vector<uint8_t>(run.screen.begin(), run.screen.end())};
 }
 
 TEST(GifShow, APictureIsShownOnAFreshScreen) {

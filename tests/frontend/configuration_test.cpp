@@ -1,88 +1,22 @@
-// The pointer file, speed.cfg, the install dialog and the two handlers, on a
-// drive of their own: korvalix.dat in the root, speed.cfg in KORVALIX.
+// The pointer file, speed.cfg, the install dialog and the two handlers:
+// step by step in this process, and through the whole program at start-up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "configuration_fixture.hpp"
+#include "configuration_run_fixture.hpp"
 #include "frontend/configuration.hpp"
-#include "game/game.hpp"
-#include "platform/failure.hpp"
 #include "platform/timing.hpp"
-
-#include "support/file_bytes.hpp"
 
 namespace fs = std::filesystem;
 
 namespace korvalix {
 namespace {
-
-class Configuration : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static std::atomic<int> serial{0};
-        drive = fs::temp_directory_path() /
-                ("korvalix-configuration-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(drive);
-        fs::create_directories(drive / "KORVALIX");
-        put("korvalix.dat", "C:\\KORVALIX\r\n");
-        put("KORVALIX/speed.cfg", " 5000 \r\n");
-        game = std::make_unique<Game>(drive);
-        game->state.baseName = "korvalix";
-    }
-    void TearDown() override {
-        game.reset();
-        fs::remove_all(drive);
-    }
-
-    void put(const std::string& name, const std::string& bytes) { std::ofstream(drive / name, std::ios::binary) << bytes; }
-    std::optional<std::string> get(const std::string& name) const {
-        if (!fs::exists(drive / name)) return std::nullopt;
-        std::ifstream in(drive / name, std::ios::binary);
-        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    // Each character of `typed` as its key, then the keys given.
-    void script(const std::string& typed, const std::vector<KeyString>& more = {}) {
-        std::vector<ScriptToken> tokens;
-        for (char c : typed) tokens.push_back({KeyString(1, c)});
-        for (const KeyString& key : more) tokens.push_back({key});
-        game->keyboard().useScript(std::move(tokens));
-    }
-    // The status the program ended with, or nothing when `step` returned.
-    std::optional<int> run(const std::function<void(Game&)>& step) {
-        try {
-            step(*game);
-        } catch (const ProgramEnd& end) {
-            return end.status;
-        }
-        return std::nullopt;
-    }
-
-    std::string row(int r) const {
-        std::string text;
-        for (int c = 0; c < 80; ++c) text += static_cast<char>(game->screen().textCells()[(r - 1) * 80 + c].character);
-        return text;
-    }
-    TextCell cell(int r, int c) const { return game->screen().textCells()[(r - 1) * 80 + (c - 1)]; }
-
-    fs::path drive;
-    std::unique_ptr<Game> game;
-};
-
-constexpr uint8_t attribute(int foreground, int background) { return static_cast<uint8_t>(foreground + 16 * background); }
 
 TEST_F(Configuration, StartUpReadsThePointerFileAndTheSpeed) {
     put("korvalix.dat", "c:\\korvalix\r\n");  // written by hand, in lower case
@@ -206,17 +140,31 @@ TEST_F(Configuration, TypingTheInstallPath) {
 }
 
 TEST_F(Configuration, AWrongFolderNameEndsTheProgramWithTwoMessages) {
-    for (const std::string typed : {"C:\\GAMES", "C:", "", "C:\\KORVALIX2", "KORVALIX", "C:\\KORVALIX\\X"}) {
-        SCOPED_TRACE(typed);
+    const std::optional<std::string> pointer = "C:\\KORVALIX\r\n";
+    const struct {
+        std::string typed;
+        std::optional<std::string> pointerBefore;  // nothing: no pointer file yet
+    } cases[] = {
+        {"C:\\GAMES", pointer}, {"C:", pointer}, {"", pointer}, {"C:\\KORVALIX2", pointer},
+        {"KORVALIX", pointer}, {"C:\\KORVALIX\\X", pointer},
+        // Typed in lower case at the first start, before there is a pointer file.
+        {"c:\\games", std::nullopt}, {"c:", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.pointerBefore)
+            put("korvalix.dat", *c.pointerBefore);
+        else
+            scratch.remove("korvalix.dat");
         game->state.installPath = "";
-        script(typed, {keys::enter});
+        script(c.typed, {keys::enter});
         EXPECT_EQ(run(installDialog), 1);
         const std::string first = "Either the Folder Name in the path or the foldername$ is incorrect!";
         const std::string second = "They do not match - Please make the correction and run again!";
         EXPECT_EQ(row(5), first + std::string(80 - first.size(), ' '));
         EXPECT_EQ(row(6), second + std::string(80 - second.size(), ' '));
         EXPECT_EQ(cell(5, 1).attribute, attribute(7, 0));
-        EXPECT_EQ(get("korvalix.dat"), "C:\\KORVALIX\r\n") << "the pointer file is not touched";
+        EXPECT_EQ(get("korvalix.dat"), c.pointerBefore) << "the pointer file is not touched";
     }
 }
 
@@ -313,89 +261,6 @@ TEST_F(Configuration, TheSpeedBarRunsLeftwardsFromTwoHundredFifty) {
 }
 
 
-// The whole program, headless, on a copy of the build's ready drive: what a
-// player sees at start-up when the pointer file or speed.cfg is wrong.
-class ConfigurationRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static std::atomic<int> serial{0};
-        scratch = fs::temp_directory_path() /
-                  ("korvalix-configuration-run-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-        drive = scratch / "drive";
-        fs::copy(KORVALIX_TEST_DRIVE, drive, fs::copy_options::recursive);
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-
-    void put(const std::string& name, const std::string& bytes) { std::ofstream(drive / name, std::ios::binary) << bytes; }
-    std::optional<std::string> get(const std::string& name) const {
-        if (!fs::exists(drive / name)) return std::nullopt;
-        std::ifstream in(drive / name, std::ios::binary);
-        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    // Runs the program over `keys` (a key script); the exit status.
-    int run(const std::string& keys) {
-        std::ofstream(scratch / "keys.txt", std::ios::binary) << keys << "\n";
-        const std::string command = std::string("'") + KORVALIX_BINARY + "' --headless --seed 1 --drive '" +
-                                    drive.string() + "' --script '" + (scratch / "keys.txt").string() +
-                                    "' --dump-state '" + (scratch / "state.json").string() + "' 2>'" +
-                                    (scratch / "stderr.txt").string() + "'";
-        const int status = std::system(command.c_str());
-        state = testing::fileBytes(scratch / "state.json");
-        errors = testing::fileBytes(scratch / "stderr.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // The JSON string starting at `at` (its opening quote), decoded; \u00XX
-    // gives the byte XX, as the dump writes character 177.
-    static std::string jsonStringAt(const std::string& json, std::size_t at, std::size_t* end = nullptr) {
-        std::string text;
-        std::size_t i = at + 1;
-        for (; i < json.size() && json[i] != '"'; ++i) {
-            if (json[i] != '\\') {
-                text += json[i];
-            } else if (json[++i] == 'u') {
-                text += static_cast<char>(std::stoi(json.substr(i + 1, 4), nullptr, 16));
-                i += 4;
-            } else {
-                text += json[i];
-            }
-        }
-        if (end) *end = i;
-        return text;
-    }
-    std::string field(const std::string& name) const {
-        const std::size_t at = state.find("\"" + name + "\": ");
-        if (at == std::string::npos) return "(missing)";
-        const std::size_t value = at + name.size() + 4;
-        if (state[value] == '"') return jsonStringAt(state, value);
-        return state.substr(value, state.find_first_of(",\n}", value) - value);
-    }
-    std::string row(int r) const {
-        std::size_t at = state.find("\"textCells\": [");
-        if (at == std::string::npos) return "(no text cells)";
-        at = state.find('[', at);
-        std::string text;
-        for (int i = 0; i < r; ++i) {
-            at = state.find('"', at + 1);
-            if (at == std::string::npos) return "(too few rows)";
-            text = jsonStringAt(state, at, &at);
-        }
-        return text;
-    }
-
-    fs::path scratch, drive;
-    std::string state, errors;
-};
-
-const std::string cursor(1, static_cast<char>(177));
-std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
-std::string pathRow(const std::string& path) {
-    return padded(std::string(22, ' ') + " Install To  " + path + cursor + " ");
-}
-
 TEST_F(ConfigurationRun, WithoutAPointerFileTheDialogComesFirst) {
     fs::remove(drive / "korvalix.dat");
     EXPECT_EQ(run("idle"), 0);
@@ -433,19 +298,8 @@ TEST_F(ConfigurationRun, ATrailingBackslashIgnoresEnter) {
     EXPECT_EQ(get("korvalix.dat"), std::nullopt);
 }
 
-TEST_F(ConfigurationRun, AWrongFolderNameEndsTheProgramWithTwoMessages) {
-    for (const std::string typed : {"\"c:\\games\"", "\"c:\""}) {
-        SCOPED_TRACE(typed);
-        fs::remove(drive / "korvalix.dat");
-        EXPECT_EQ(run(typed + " enter idle"), 1);
-        EXPECT_EQ(row(5), padded("Either the Folder Name in the path or the foldername$ is incorrect!"));
-        EXPECT_EQ(row(6), padded("They do not match - Please make the correction and run again!"));
-        EXPECT_EQ(get("korvalix.dat"), std::nullopt);
-    }
-}
-
 TEST_F(ConfigurationRun, APointerFileLeadingOutOfTheDriveBringsTheDialog) {
-    fs::create_directories(scratch / "KORVALIX");
+    fs::create_directories(scratch.beside("KORVALIX"));
     put("korvalix.dat", "C:\\..\\KORVALIX\r\n");
     EXPECT_EQ(run("idle"), 0);
     EXPECT_EQ(field("mode"), "text");

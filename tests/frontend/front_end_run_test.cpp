@@ -2,16 +2,14 @@
 // in, the state dump and the drive's files out.
 #include <gtest/gtest.h>
 
-#include "support/file_bytes.hpp"
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <memory>
 #include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/file_bytes.hpp"
+#include "support/program_run.hpp"
+#include "support/scratch_drive.hpp"
+#include "support/state_json.hpp"
 
 #include "frontend/high_scores.hpp"
 #include "game/game.hpp"
@@ -19,71 +17,35 @@
 namespace korvalix::testing {
 namespace {
 
-namespace fs = std::filesystem;
+// One run of the program on a drive of its own, and what it left.
+struct FrontEndRun {
+    std::shared_ptr<ScratchDrive> drive = std::make_shared<ScratchDrive>();
+    ProgramRun run;
+    Json dump;  // the state dump, read back
 
-
-struct ProgramRun {
-    int status = -1;
-    fs::path dir;
-    std::string state;
-
-    // The first number or text after `"key": `, searched from `after` on.
-    long number(const std::string& key, const std::string& after = "") const {
-        std::size_t from = after.empty() ? 0 : state.find("\"" + after + "\"");
-        std::size_t at = state.find("\"" + key + "\": ", from);
-        if (at == std::string::npos) return -99999;
-        return std::stol(state.substr(at + key.size() + 4));
+    const Json& game() const { return dump["state"]; }
+    const Json& pilot(int number) const { return game()["pilots"][static_cast<std::size_t>(number - 1)]; }
+    std::pair<long, long> menuCursor() const {
+        return {dump["menuCursor"]["x"].integer(), dump["menuCursor"]["y"].integer()};
     }
-    std::string text(const std::string& key, std::size_t skip = 0) const {
-        std::size_t at = 0;
-        for (std::size_t i = 0; i <= skip; ++i) {
-            at = state.find("\"" + key + "\": \"", i == 0 ? 0 : at + 1);
-            if (at == std::string::npos) return "<none>";
-        }
-        std::size_t begin = at + key.size() + 5;
-        return state.substr(begin, state.find('"', begin) - begin);
-    }
-    std::pair<long, long> menuCursor() const { return {number("x", "menuCursor"), number("y", "menuCursor")}; }
     HighScoreTable table(const char* name) const {
-        Game reader(dir / "drive");
+        Game reader(drive->path());
         reader.files().chdir("KORVALIX");
         return readHighScoreTable(reader, name);
     }
 };
 
-// Runs the program headless on a copy of the ready drive (the run may write
-// the tables) with the given script.
-ProgramRun runScript(const std::string& name, const std::string& script) {
-    ProgramRun run;
-    run.dir = fs::temp_directory_path() / ("korvalix-front-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(run.dir);
-    fs::create_directories(run.dir);
-    fs::copy(KORVALIX_TEST_DRIVE, run.dir / "drive", fs::copy_options::recursive);
-    std::ofstream(run.dir / "script.txt") << "seed=1\n" << script << "\n";
-    const std::string command = std::string(KORVALIX_BINARY) + " --headless --drive " + (run.dir / "drive").string() +
-                                " --script " + (run.dir / "script.txt").string() + " --dump-state " +
-                                (run.dir / "state.json").string() + " 2>" + (run.dir / "stderr.txt").string();
-    const int status = std::system(command.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.state = fileBytes(run.dir / "state.json");
-    return run;
+// Plays the program headless on a copy of the ready drive (the run may
+// write the tables) with the given script.
+FrontEndRun play(const std::string& script) {
+    FrontEndRun played;
+    played.run = runHeadless(*played.drive, "seed=1\n" + script);
+    EXPECT_EQ(played.run.status, 0) << played.run.errors;
+    if (!played.run.state.empty()) played.dump = parseJson(played.run.state);
+    return played;
 }
 
-class FrontEndRunTest : public ::testing::Test {
-protected:
-    ProgramRun play(const std::string& script) {
-        runs.push_back(runScript(std::to_string(runs.size()), script));
-        ProgramRun& last = runs.back();
-        EXPECT_EQ(last.status, 0) << fileBytes(last.dir / "stderr.txt");
-        return last;
-    }
-    void TearDown() override {
-        for (const ProgramRun& r : runs) fs::remove_all(r.dir);
-    }
-    std::vector<ProgramRun> runs;
-};
-
-TEST_F(FrontEndRunTest, TheMenuMovesTheCursorAndIgnoresKeysThatChooseNothing) {
+TEST(FrontEndRun, TheMenuMovesTheCursorAndIgnoresKeysThatChooseNothing) {
     const struct {
         const char* script;
         long x, y;
@@ -101,69 +63,69 @@ TEST_F(FrontEndRunTest, TheMenuMovesTheCursorAndIgnoresKeysThatChooseNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        ProgramRun r = play(c.script);
+        FrontEndRun r = play(c.script);
         EXPECT_EQ(r.menuCursor(), std::make_pair(c.x, c.y));
-        EXPECT_EQ(r.text("picture"), "alku.gif");
-        EXPECT_EQ(r.number("playerCount"), 0);
-        EXPECT_EQ(r.number("frames"), 0);
+        EXPECT_EQ(r.dump["picture"].text, "alku.gif");
+        EXPECT_EQ(r.game()["playerCount"].integer(), 0);
+        EXPECT_EQ(r.dump["frames"].integer(), 0);
     }
 }
 
-TEST_F(FrontEndRunTest, QuitEndsTheProgramBeforeTheScriptDoes) {
-    ProgramRun r = play("right*2 down*8 space idle*5");
-    EXPECT_EQ(r.number("polls"), 11);
-    EXPECT_EQ(fileBytes(r.dir / "drive/KORVALIX/scores.1"), fileBytes(fs::path(KORVALIX_TEST_DRIVE) / "KORVALIX/scores.1"));
+TEST(FrontEndRun, QuitEndsTheProgramBeforeTheScriptDoes) {
+    FrontEndRun r = play("right*2 down*8 space idle*5");
+    EXPECT_EQ(r.dump["polls"].integer(), 11);
+    EXPECT_EQ(r.drive->get("KORVALIX/scores.1"), fileBytes(readyDrive() / "KORVALIX/scores.1"));
 }
 
-TEST_F(FrontEndRunTest, GamesBeginThroughTheNamePromptsAndTheFirstBriefing) {
-    ProgramRun one = play("left*3 enter enter space \"  Ace\" enter esc space idle*10");
-    EXPECT_EQ(one.number("playerCount"), 1);
-    EXPECT_EQ(one.text("name"), "Ace");
-    EXPECT_EQ(one.number("skyColour"), 3);
+TEST(FrontEndRun, GamesBeginThroughTheNamePromptsAndTheFirstBriefing) {
+    FrontEndRun one = play("left*3 enter enter space \"  Ace\" enter esc space idle*10");
+    EXPECT_EQ(one.game()["playerCount"].integer(), 1);
+    EXPECT_EQ(one.pilot(1)["name"].text, "Ace");
+    EXPECT_EQ(one.game()["skyColour"].integer(), 3);
     // Ten whole frames, and the eleventh begun when the script ran out.
-    EXPECT_EQ(one.number("frames"), 11);
+    EXPECT_EQ(one.dump["frames"].integer(), 11);
     EXPECT_EQ(one.menuCursor(), std::make_pair(129L, 100L));
 
-    ProgramRun two = play("right*2 space enter \"Ann\" enter \"Bob\" enter space idle*10");
-    EXPECT_EQ(two.number("playerCount"), 2);
-    EXPECT_EQ(two.text("name"), "Ann");
-    EXPECT_EQ(two.text("name", 1), "Bob");
-    EXPECT_EQ(two.number("frames"), 11);
+    FrontEndRun two = play("right*2 space enter \"Ann\" enter \"Bob\" enter space idle*10");
+    EXPECT_EQ(two.game()["playerCount"].integer(), 2);
+    EXPECT_EQ(two.pilot(1)["name"].text, "Ann");
+    EXPECT_EQ(two.pilot(2)["name"].text, "Bob");
+    EXPECT_EQ(two.dump["frames"].integer(), 11);
 }
 
-TEST_F(FrontEndRunTest, ACrashEndsOnTheCrashPictureWithTheScoreRecorded) {
+TEST(FrontEndRun, ACrashEndsOnTheCrashPictureWithTheScoreRecorded) {
     // Firing all the way until the enemies bring the helicopter down.
-    ProgramRun r = play("left*3 enter space \"Ace\" enter space space*2000 idle*30000");
-    ASSERT_EQ(r.text("picture"), "pam.gif");
-    const long score = r.number("score");
+    FrontEndRun r = play("left*3 enter space \"Ace\" enter space space*2000 idle*30000");
+    ASSERT_EQ(r.dump["picture"].text, "pam.gif");
+    const long score = r.game()["score"].integer();
     EXPECT_GT(score, 0);
     HighScoreTable table = r.table("scores.1");
     auto row = std::find_if(table.begin(), table.end(), [](const HighScoreRow& row) { return row.name == "Ace"; });
     ASSERT_NE(row, table.end());
     EXPECT_EQ(row->score, score);
-    EXPECT_EQ(fileBytes(r.dir / "drive/KORVALIX/scores.2"), fileBytes(fs::path(KORVALIX_TEST_DRIVE) / "KORVALIX/scores.2"));
+    EXPECT_EQ(r.drive->get("KORVALIX/scores.2"), fileBytes(readyDrive() / "KORVALIX/scores.2"));
 
     // Esc leaves the crash for a fresh title.
-    ProgramRun back = play("left*3 enter space \"Ace\" enter space space*2000 idle*30000 esc idle");
-    EXPECT_EQ(back.text("picture"), "alku.gif");
+    FrontEndRun back = play("left*3 enter space \"Ace\" enter space space*2000 idle*30000 esc idle");
+    EXPECT_EQ(back.dump["picture"].text, "alku.gif");
     EXPECT_EQ(back.menuCursor(), std::make_pair(150L, 100L));
 }
 
-TEST_F(FrontEndRunTest, AParachuteLandingRestartsTheMissionWithTheScoreRecorded) {
+TEST(FrontEndRun, AParachuteLandingRestartsTheMissionWithTheScoreRecorded) {
     // Score a little, eject, and wait for the empty helicopter to be shot down.
     const std::string game = "left*3 enter space \"Ace\" enter space space*1000 insert idle*5000";
-    ProgramRun landed = play(game);
-    ASSERT_EQ(landed.text("picture"), "laskuv.gif");
-    const long score = landed.number("score");
+    FrontEndRun landed = play(game);
+    ASSERT_EQ(landed.dump["picture"].text, "laskuv.gif");
+    const long score = landed.game()["score"].integer();
     EXPECT_GT(score, 0);
 
-    ProgramRun flying = play(game + " space idle*5");
-    EXPECT_EQ(flying.number("score"), 0);
-    EXPECT_EQ(flying.number("waveNumber"), 0);
+    FrontEndRun flying = play(game + " space idle*5");
+    EXPECT_EQ(flying.game()["score"].integer(), 0);
+    EXPECT_EQ(flying.game()["waveNumber"].integer(), 0);
     // The landing frame runs its wave timer too, then five more frames.
-    EXPECT_EQ(flying.number("waveTimer"), 194);
-    EXPECT_EQ(flying.number("energy"), 1500);
-    EXPECT_EQ(flying.number("ejectState"), 0);
+    EXPECT_EQ(flying.game()["waveTimer"].integer(), 194);
+    EXPECT_EQ(flying.pilot(1)["energy"].integer(), 1500);
+    EXPECT_EQ(flying.pilot(1)["ejectState"].integer(), 0);
     HighScoreTable table = flying.table("scores.1");
     auto row = std::find_if(table.begin(), table.end(), [](const HighScoreRow& row) { return row.name == "Ace"; });
     ASSERT_NE(row, table.end());

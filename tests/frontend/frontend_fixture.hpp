@@ -23,6 +23,7 @@
 #include "gif_encoder.hpp"
 
 #include "support/file_bytes.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace korvalix::testing {
 
@@ -67,11 +68,6 @@ inline std::string helpFile(int lines) {
 class FrontEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> serial{0};
-        drive = std::filesystem::temp_directory_path() /
-                ("korvalix-frontend-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        std::filesystem::remove_all(drive);
-        std::filesystem::create_directories(drive);
         for (const Picture& picture : frontEndPictures) {
             std::vector<uint8_t> bytes = plainPicture(picture.fill);
             writeFile(picture.name, std::string(bytes.begin(), bytes.end()));
@@ -82,10 +78,7 @@ protected:
         game = std::make_unique<Game>(drive);
         game->screen().setMode(ScreenMode::graphics);
     }
-    void TearDown() override {
-        game.reset();
-        std::filesystem::remove_all(drive);
-    }
+    void TearDown() override { game.reset(); }
 
     void writeFile(const std::string& name, const std::string& bytes) {
         std::ofstream(drive / name, std::ios::binary) << bytes;
@@ -112,7 +105,8 @@ protected:
     Screen& screen() { return game->screen(); }
     double seconds() const { return game->machine.clock.seconds(); }
 
-    std::filesystem::path drive;
+    ScratchDrive scratch{ScratchDrive::Start::empty};
+    std::filesystem::path drive = scratch.path();
     std::unique_ptr<Game> game;
 };
 

@@ -14,6 +14,7 @@
 #include "game/enemy_groups.hpp"
 #include "game/game.hpp"
 #include "platform/numbers.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace korvalix::testing {
 
@@ -23,28 +24,6 @@ inline void solidSprite(SpriteBlock& block, int width, int height, uint8_t colou
     block.pixels.assign(static_cast<std::size_t>(width) * height, colour);
     block.capacityWords = 0;
 }
-
-// A copy of the build's ready drive in a fresh temporary folder, removed at
-// the end: games that record scores write into it, never into the build.
-class DriveCopy {
-public:
-    DriveCopy() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvalix-drive-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        path_ = pattern;
-        std::filesystem::copy(KORVALIX_TEST_DRIVE, path_, std::filesystem::copy_options::recursive);
-    }
-    ~DriveCopy() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    DriveCopy(const DriveCopy&) = delete;
-    DriveCopy& operator=(const DriveCopy&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class EnemyFixture : public ::testing::Test {
 protected:

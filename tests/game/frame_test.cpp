@@ -8,6 +8,7 @@
 #include "game/frame.hpp"
 #include "game/game_fixture.hpp"
 #include "game/scenery.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace korvalix {
 namespace {
@@ -89,15 +90,10 @@ TEST(Frame, TheDelayIsFiftyPassesOfGameSpeed) {
 }
 
 TEST(Frame, EscSavesTheSpeedAndSkipsTheRestOfTheFrame) {
-    namespace fs = std::filesystem;
-    fs::path drive = fs::temp_directory_path() / ("korvalix-frame-" + std::to_string(::getpid()));
-    fs::remove_all(drive);
-    fs::create_directories(drive / "KORVALIX");
-    {
-        std::ofstream(drive / "KORVALIX" / "speed.cfg", std::ios::binary) << " 5000 \r\n";
-    }
+    testing::ScratchDrive drive(testing::ScratchDrive::Start::empty);
+    drive.put("KORVALIX/speed.cfg", " 5000 \r\n");
     TestGame t;
-    Game game(drive);
+    Game game(drive.path());
     resetScenery(game);
     game.state = t.state();
     game.sprites = t.game.sprites;
@@ -110,31 +106,7 @@ TEST(Frame, EscSavesTheSpeedAndSkipsTheRestOfTheFrame) {
     EXPECT_EQ(runFrame(game), FrameOutcome::backToMenu);
     EXPECT_EQ(game.state.pilots[0].missiles[0].x, 120);  // no missile flew
     EXPECT_EQ(game.state.pilots[0].x, 100);              // nobody moved
-    std::ifstream in(drive / "KORVALIX" / "speed.cfg", std::ios::binary);
-    std::stringstream saved;
-    saved << in.rdbuf();
-    EXPECT_EQ(saved.str(), " 4500 \r\n");
-    fs::remove_all(drive);
-}
-
-TEST(Frame, TheWaveTimerStandsStillWhileAGuardianFights) {
-    for (int guardian : {9, 10, 11, 20}) {
-        TestGame t;
-        t.state().waveTimer = 5;
-        t.state().group(guardian).enabled = 1;
-        t.state().group(guardian).hitPoints = 50;
-        t.state().group(guardian).x = 240;
-        t.state().group(guardian).y = 44;
-        feed(t.game, {keys::none, keys::none});
-        runFrame(t.game);
-        runFrame(t.game);
-        EXPECT_EQ(t.state().waveTimer, 5) << guardian;
-    }
-    TestGame t;
-    t.state().waveTimer = 5;
-    feed(t.game, {keys::none});
-    runFrame(t.game);
-    EXPECT_EQ(t.state().waveTimer, 4);
+    EXPECT_EQ(drive.get("KORVALIX/speed.cfg"), " 4500 \r\n");
 }
 
 }  // namespace

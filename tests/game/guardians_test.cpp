@@ -270,6 +270,28 @@ TEST_F(Guardians, NoneChangesHeightWithBothPilotsDestroyed) {
 }
 
 TEST_F(Guardians, WaveTimerStandsStillDuringAGuardianFight) {
+    // Any guardian or the boss alive holds the timer, frame after frame;
+    // without one it runs down.
+    state.pilots[0] = {};
+    state.pilots[0].x = 2;
+    state.pilots[0].y = 2;
+    state.pilots[0].energy = 30000;
+    state.pilots[0].shieldTimer = 30000;
+    resetScenery(game);
+    for (int guardian : {9, 10, 11, 20}) {
+        only(guardian, 240, 44, 50);
+        state.waveTimer = 5;
+        ASSERT_EQ(runFrame(game), FrameOutcome::nextFrame);
+        ASSERT_EQ(runFrame(game), FrameOutcome::nextFrame);
+        EXPECT_EQ(state.waveTimer, 5) << "group " << guardian;
+    }
+    for (EnemyGroup& group : state.enemyGroups) group.enabled = 0;
+    state.waveTimer = 5;
+    ASSERT_EQ(runFrame(game), FrameOutcome::nextFrame);
+    EXPECT_EQ(state.waveTimer, 4);
+
+    // Through the wave script: row 7 brings group 9 alone; its fall lets the
+    // timer run again.
     state.waveNumber = 7;
     advanceWave(game);  // row 7: group 9 alone, timer 10
     ASSERT_EQ(state.group(9).enabled, 1);

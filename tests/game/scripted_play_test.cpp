@@ -3,104 +3,22 @@
 // shows the missiles, the score and the scenery where the rules put them.
 #include <gtest/gtest.h>
 
-#include "support/file_bytes.hpp"
-
-#include <cctype>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "support/program_run.hpp"
+#include "support/scratch_drive.hpp"
+#include "support/state_json.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Just enough JSON for the state dump: objects, arrays, numbers, strings, literals.
-struct Json {
-    double number = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::map<std::string, Json> fields;
-
-    const Json& operator[](const std::string& name) const {
-        auto found = fields.find(name);
-        if (found == fields.end()) throw std::runtime_error("no field " + name);
-        return found->second;
-    }
-    const Json& operator[](std::size_t index) const { return items.at(index); }
-    int integer() const { return static_cast<int>(number); }
-};
-
-class JsonReader {
-public:
-    explicit JsonReader(const std::string& text) : text_(text) {}
-    Json value() {
-        skipBlanks();
-        Json result;
-        const char c = peek();
-        if (c == '{') {
-            ++at_;
-            while (skipBlanks(), peek() != '}') {
-                std::string name = string();
-                skipBlanks();
-                expect(':');
-                result.fields[name] = value();
-                skipBlanks();
-                if (peek() == ',') ++at_;
-            }
-            ++at_;
-        } else if (c == '[') {
-            ++at_;
-            while (skipBlanks(), peek() != ']') {
-                result.items.push_back(value());
-                skipBlanks();
-                if (peek() == ',') ++at_;
-            }
-            ++at_;
-        } else if (c == '"') {
-            result.text = string();
-        } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
-            std::size_t used = 0;
-            result.number = std::stod(text_.substr(at_, 40), &used);
-            at_ += used;
-        } else {
-            while (at_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_]))) ++at_;
-        }
-        return result;
-    }
-
-private:
-    char peek() const {
-        if (at_ >= text_.size()) throw std::runtime_error("the dump ends early");
-        return text_[at_];
-    }
-    void skipBlanks() {
-        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
-    }
-    void expect(char c) {
-        if (peek() != c) throw std::runtime_error(std::string("expected ") + c);
-        ++at_;
-    }
-    std::string string() {
-        expect('"');
-        std::string s;
-        while (peek() != '"') {
-            if (peek() == '\\') ++at_;
-            s += text_[at_++];
-        }
-        ++at_;
-        return s;
-    }
-    const std::string& text_;
-    std::size_t at_ = 0;
-};
-
-using korvalix::testing::fileBytes;
+using korvalix::Options;
+using korvalix::testing::Json;
+using korvalix::testing::parseJson;
+using korvalix::testing::ProgramRun;
+using korvalix::testing::runHeadless;
+using korvalix::testing::ScratchDrive;
 
 // Through the menu to the first mission: one player named "Ace", then the
 // briefing; every token after that is the key of one frame.
@@ -108,34 +26,24 @@ const std::string toTheFirstMission = "left*3 enter space \"Ace\" enter space\n"
 
 class ScriptedPlay : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir = fs::temp_directory_path() / ("korvalix-play-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(KORVALIX_TEST_DRIVE, dir / "drive", fs::copy_options::recursive);
-    }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static void SetUpTestSuite() { drive = std::make_unique<ScratchDrive>(); }
+    static void TearDownTestSuite() { drive.reset(); }
 
     // The state after `frames` whole frames of these keys: the program ends
     // at the next frame's poll, so that frame's drawing steps have run too.
     static Json stateAfter(const std::vector<std::string>& frameKeys, int frames) {
         std::string script = toTheFirstMission;
         for (int frame = 0; frame < frames; ++frame) script += frameKeys.at(frame) + " ";
-        std::ofstream(dir / "script.txt") << script << "\n";
-        const std::string command = std::string(KORVALIX_BINARY) + " --headless --seed 1 --drive " +
-                                    (dir / "drive").string() + " --script " + (dir / "script.txt").string() +
-                                    " --dump-state " + (dir / "state.json").string() + " 2>" +
-                                    (dir / "stderr.txt").string();
-        fs::remove(dir / "state.json");
-        const int status = std::system(command.c_str());
-        EXPECT_EQ(WEXITSTATUS(status), 0) << fileBytes(dir / "stderr.txt");
-        const std::string text = fileBytes(dir / "state.json");
-        Json dump = JsonReader(text).value();
+        Options options;
+        options.seed = 1;
+        const ProgramRun run = runHeadless(*drive, script, options);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        Json dump = parseJson(run.state);
         EXPECT_EQ(dump["frames"].integer(), frames + 1);
         return dump;
     }
 
-    static inline fs::path dir;
+    static inline std::unique_ptr<ScratchDrive> drive;
 };
 
 struct Missile {

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 // The last row records the score: the game plays on a copy of the ready drive.
 struct OwnDrive {
-    DriveCopy drive;
+    ScratchDrive drive;
 };
 
 class Waves : private OwnDrive, public EnemyFixture {

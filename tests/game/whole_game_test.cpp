@@ -57,7 +57,7 @@ Played playWholeGame(Game& game) {
 }
 
 TEST(WholeGame, FromTheFirstRowToTheBossesFall) {
-    DriveCopy drive;
+    ScratchDrive drive;
     Game game(drive.path());
     const Played played = playWholeGame(game);
     const GameState& state = game.state;

@@ -1,40 +1,29 @@
 // The program as a whole, headless: a key script and a seed in, dumps out.
 #include <gtest/gtest.h>
 
-#include "support/file_bytes.hpp"
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/command_run.hpp"
+#include "support/file_bytes.hpp"
+#include "support/scratch_drive.hpp"
+
+namespace korvalix::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-using korvalix::testing::fileBytes;
-
-struct HeadlessRun {
-    int status;
-    fs::path dir;
-};
-
-// Runs korvalix headless on a copy of the ready drive (the run may write
-// scores and speed), with the given script text.
-HeadlessRun runHeadless(const std::string& name, const std::string& script, const std::string& extra = "") {
-    fs::path dir = fs::temp_directory_path() / ("korvalix-run-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(KORVALIX_TEST_DRIVE, dir / "drive", fs::copy_options::recursive);
-    std::ofstream(dir / "script.txt") << script;
-    std::string command = std::string(KORVALIX_BINARY) + " --headless --drive " + (dir / "drive").string() +
-                          " --script " + (dir / "script.txt").string() + " --dump-state " +
-                          (dir / "state.json").string() + " --dump-screen " + (dir / "screen.bin").string() +
-                          " --screenshot " + (dir / "shot.png").string() + " " + extra + " 2>" +
-                          (dir / "stderr.txt").string();
-    int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), dir};
+// Runs the built program headless on `drive` (the run may write scores and
+// speed) with the given script text and any further arguments; the dumps go
+// beside the drive.
+int runBinary(const ScratchDrive& drive, const std::string& script, const std::vector<std::string>& extra = {}) {
+    writeFileBytes(drive.beside("script.txt"), script);
+    std::vector<std::string> arguments{korvalixBinary().string(), "--headless", "--drive", drive.path().string(), "--script",
+                     drive.beside("script.txt").string(), "--dump-state", drive.beside("state.json").string(),
+                     "--dump-screen", drive.beside("screen.bin").string(), "--screenshot",
+                     drive.beside("shot.png").string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    CommandFiles files;
+    files.errors = drive.beside("stderr.txt");
+    return runCommand(arguments, files);
 }
 
 const char* const playScript =
@@ -43,38 +32,41 @@ const char* const playScript =
     "idle*50 space idle*3 space idle*3 space up*20 space*10 idle*200 down*30 space*20 idle*100\n";
 
 TEST(BinaryRun, SameScriptAndSeedGiveByteIdenticalDumps) {
-    HeadlessRun first = runHeadless("a", playScript);
-    HeadlessRun second = runHeadless("b", playScript);
-    ASSERT_EQ(first.status, 0) << fileBytes(first.dir / "stderr.txt");
-    ASSERT_EQ(second.status, 0) << fileBytes(second.dir / "stderr.txt");
+    ScratchDrive first, second;
+    ASSERT_EQ(runBinary(first, playScript), 0) << fileBytes(first.beside("stderr.txt"));
+    ASSERT_EQ(runBinary(second, playScript), 0) << fileBytes(second.beside("stderr.txt"));
     for (const char* file : {"state.json", "screen.bin", "shot.png"}) {
-        std::string a = fileBytes(first.dir / file), b = fileBytes(second.dir / file);
+        std::string a = fileBytes(first.beside(file)), b = fileBytes(second.beside(file));
         EXPECT_FALSE(a.empty()) << file;
         EXPECT_EQ(a, b) << file;
     }
-    EXPECT_EQ(fileBytes(first.dir / "screen.bin").size(), 64000u + 768u);
-    EXPECT_NE(fileBytes(first.dir / "state.json").find("\"mode\": \"graphics\""), std::string::npos);
-    fs::remove_all(first.dir);
-    fs::remove_all(second.dir);
+    EXPECT_EQ(fileBytes(first.beside("screen.bin")).size(), 64000u + 768u);
+    EXPECT_NE(fileBytes(first.beside("state.json")).find("\"mode\": \"graphics\""), std::string::npos);
 }
 
 TEST(BinaryRun, ARecordingReplaysTheSameGame) {
-    HeadlessRun original = runHeadless("rec", playScript, "--record " +
-                                                      (fs::temp_directory_path() / "korvalix-recorded.txt").string());
-    ASSERT_EQ(original.status, 0);
-    HeadlessRun replay = runHeadless("replay", fileBytes(fs::temp_directory_path() / "korvalix-recorded.txt"));
-    ASSERT_EQ(replay.status, 0) << fileBytes(replay.dir / "stderr.txt");
-    EXPECT_EQ(fileBytes(original.dir / "state.json"), fileBytes(replay.dir / "state.json"));
-    EXPECT_EQ(fileBytes(original.dir / "screen.bin"), fileBytes(replay.dir / "screen.bin"));
-    fs::remove_all(original.dir);
-    fs::remove_all(replay.dir);
-    fs::remove(fs::temp_directory_path() / "korvalix-recorded.txt");
+    ScratchDrive original, replay;
+    ASSERT_EQ(runBinary(original, playScript, {"--record", original.beside("recorded.txt").string()}), 0);
+    ASSERT_EQ(runBinary(replay, fileBytes(original.beside("recorded.txt"))), 0)
+        << fileBytes(replay.beside("stderr.txt"));
+    EXPECT_EQ(fileBytes(original.beside("state.json")), fileBytes(replay.beside("state.json")));
+    EXPECT_EQ(fileBytes(original.beside("screen.bin")), fileBytes(replay.beside("screen.bin")));
 }
 
 TEST(BinaryRun, BadCommandLinesAndScriptsEndWithStatusTwo) {
-    EXPECT_EQ(runHeadless("badscript", "left*3 nonsense").status, 2);
-    EXPECT_EQ(runHeadless("badoption", "idle", "--frobnicate").status, 2);
-    EXPECT_EQ(runHeadless("badseed", "idle", "--seed many").status, 2);
+    const struct {
+        const char* script;
+        std::vector<std::string> extra;
+    } cases[] = {
+        {"left*3 nonsense", {}},
+        {"idle", {"--frobnicate"}},
+        {"idle", {"--seed", "many"}},
+    };
+    for (const auto& c : cases) {
+        ScratchDrive drive;
+        EXPECT_EQ(runBinary(drive, c.script, c.extra), 2) << c.script;
+    }
 }
 
 }  // namespace
+}  // namespace korvalix::testing

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/run.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace korvalix {
 namespace {
@@ -17,12 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::fileBytes;
+using testing::ScratchDrive;
 using testing::writeFileBytes;
 
 
 TEST(PlayerDrive, LaidOutOnceThenThePlayersFilesAreKept) {
-    const fs::path root = fs::temp_directory_path() / ("korvalix-player-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const ScratchDrive scratch(ScratchDrive::Start::empty);
+    const fs::path root = scratch.beside("player");
     fs::create_directories(root / "installed");
     writeFileBytes(root / "installed" / "alku.gif", "title 1");
     writeFileBytes(root / "installed" / "scores.1", "installed scores");
@@ -51,7 +53,6 @@ TEST(PlayerDrive, LaidOutOnceThenThePlayersFilesAreKept) {
 
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("KORVALIX_DATA");
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/failure.hpp"
 #include "platform/files.hpp"
 #include "platform/timing.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,25 +23,19 @@ namespace {
 // A scratch directory holding the drive and, beside it, a folder that lies
 // outside the drive, so that an escape would find something real.
 struct FilesTest : ::testing::Test {
-    fs::path scratch;
-    fs::path drive;
+    testing::ScratchDrive scratchDrive{testing::ScratchDrive::Start::empty};
+    fs::path scratch = scratchDrive.beside("");
+    fs::path drive = scratchDrive.path();
     Clock clock;
     std::unique_ptr<Files> files;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvalix-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        drive = scratch / "drive";
         fs::create_directories(drive / "Korvalix");
         fs::create_directories(scratch / "outside");
         put(scratch / "outside" / "secret.txt", "secret");
         files = std::make_unique<Files>(drive, clock);
     }
-    void TearDown() override {
-        files.reset();
-        fs::remove_all(scratch);
-    }
+    void TearDown() override { files.reset(); }
 
     static void put(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;

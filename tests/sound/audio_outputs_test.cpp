@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/scratch_drive.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,10 +32,10 @@ uint32_t le32(const std::string& bytes, std::size_t at) {
     return v;
 }
 
+// A file beside an empty drive of this test program's own, removed at its end.
 fs::path scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("korvalix-sound-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir / name;
+    static const testing::ScratchDrive folder(testing::ScratchDrive::Start::empty);
+    return folder.beside(name);
 }
 
 TEST(WavWriter, WritesA44kMonoPcmFileWithEverySampleInOrder) {

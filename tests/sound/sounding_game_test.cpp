@@ -3,18 +3,15 @@
 // and what comes out of --audio-out.
 #include <gtest/gtest.h>
 
-#include "support/file_bytes.hpp"
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <regex>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "support/file_bytes.hpp"
+#include "support/program_run.hpp"
+#include "support/scratch_drive.hpp"
+#include "support/state_json.hpp"
 
 #include "game/game.hpp"
 #include "game/program.hpp"
@@ -56,13 +53,8 @@ std::size_t firstSound(const std::vector<int16_t>& samples, std::size_t from = 0
 
 class SoundingGame : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir = fs::temp_directory_path() / ("korvalix-sounding-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(KORVALIX_TEST_DRIVE, dir / "drive", fs::copy_options::recursive);
-    }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static void SetUpTestSuite() { drive = std::make_unique<testing::ScratchDrive>(); }
+    static void TearDownTestSuite() { drive.reset(); }
 
     struct Run {
         int status;
@@ -71,23 +63,18 @@ protected:
     };
 
     // The program headless with --sound --audio-out, on these keys.
-    static Run play(const std::string& name, const std::string& keys, const std::string& options = "") {
-        const fs::path script = dir / (name + ".txt"), wav = dir / (name + ".wav"), state = dir / (name + ".json");
-        std::ofstream(script) << keys;
-        const std::string command = std::string(KORVALIX_BINARY) + " --headless --seed 1 --drive " +
-                                    (dir / "drive").string() + " --script " + script.string() + " --sound" +
-                                    " --audio-out " + wav.string() + " --dump-state " + state.string() + " " +
-                                    options + " 2>" + (dir / (name + ".err")).string();
-        const int status = std::system(command.c_str());
-        Run run{WEXITSTATUS(status), fileBytes(wav), 0};
-        std::smatch seconds;
-        const std::string json = fileBytes(state);
-        if (std::regex_search(json, seconds, std::regex("\"virtualSeconds\": *([0-9.eE+-]+)")))
-            run.virtualSeconds = std::stod(seconds[1]);
-        return run;
+    static Run play(const std::string& name, const std::string& keys) {
+        Options options;
+        options.seed = 1;
+        options.sound = true;
+        options.audioOut = drive->beside(name + ".wav");
+        const testing::ProgramRun run = testing::runHeadless(*drive, keys, options);
+        Run played{run.status, fileBytes(*options.audioOut), 0};
+        if (!run.state.empty()) played.virtualSeconds = testing::parseJson(run.state)["virtualSeconds"].number;
+        return played;
     }
 
-    static inline fs::path dir;
+    static inline std::unique_ptr<testing::ScratchDrive> drive;
 };
 
 TEST_F(SoundingGame, SilentUntilTheFirstLaunchWhichSoundsInItsFrame) {
@@ -158,7 +145,7 @@ int effectOf(const std::vector<TimedWrite>& writes, std::size_t first) {
 
 TEST_F(SoundingGame, EnemiesBlowUpWithTheirExplosionEffectsHeardInTheMix) {
     // The same game in this process, with every write to the chip noted.
-    Game game(dir / "drive");
+    Game game(drive->path());
     game.fixedSeed = 1;
     game.soundRequested = true;
     game.machine.keyboard.useScript(parseKeyScript(toTheFirstMission + playKeys).tokens);

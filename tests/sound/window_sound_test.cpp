@@ -4,7 +4,6 @@
 #ifdef KORVALIX_HAVE_SDL
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "host/sdl/sdl_audio.hpp"
+#include "support/command_run.hpp"
+#include "support/file_bytes.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace korvalix {
 namespace {
@@ -50,26 +50,31 @@ std::vector<std::optional<int16_t>> sounds(const std::vector<int16_t>& samples) 
 }
 
 TEST(WindowSound, DiskDriverGetsEverySoundWhole) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-    const fs::path dir = fs::temp_directory_path() / ("korvalix-window-sound-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(KORVALIX_TEST_DRIVE, dir / "drive", fs::copy_options::recursive);
+    const std::optional<fs::path> xvfbRun = testing::onPath("xvfb-run");
+    if (!xvfbRun) GTEST_SKIP() << "no xvfb-run";
+    testing::ScratchDrive drive;
     // Into the first mission, a volley, a climb and a second volley, then on to the end of the script.
-    std::ofstream(dir / "script.txt") << "seed=1\nleft*3 enter space \"Ace\" enter space\n"
-                                         "space space space space up idle*84 space space space idle*150\n";
-    const std::string common = " --drive " + (dir / "drive").string() + " --script " + (dir / "script.txt").string() +
-                               " --sound 2>>" + (dir / "stderr.txt").string();
+    testing::writeFileBytes(drive.beside("script.txt"), "seed=1\nleft*3 enter space \"Ace\" enter space\n"
+                                                          "space space space space up idle*84 space space space idle*150\n");
+    const std::vector<std::string> common = {"--drive", drive.path().string(), "--script",
+                                             drive.beside("script.txt").string(), "--sound"};
+    std::vector<std::string> headless = {testing::korvalixBinary().string(), "--headless", "--audio-out",
+                                         drive.beside("rendered.wav").string()};
+    headless.insert(headless.end(), common.begin(), common.end());
+    std::vector<std::string> window = {xvfbRun->string(), "-a", "-s", "-screen 0 1024x768x24",
+                                       testing::korvalixBinary().string()};
+    window.insert(window.end(), common.begin(), common.end());
+    testing::CommandFiles headlessFiles, windowFiles;
+    headlessFiles.errors = drive.beside("headless-stderr.txt");
+    windowFiles.errors = drive.beside("window-stderr.txt");
     // The desktop libraries a window loads (D-Bus, GL) keep memory to the
     // end, which a leak check would take for ours; the headless runs are
     // checked instead.
-    const std::string window = "XDG_CONFIG_HOME=" + (dir / "config").string() + " ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" +
-                               (dir / "played.raw").string() + " xvfb-run -a -s '-screen 0 1024x768x24' " +
-                               KORVALIX_BINARY + common;
-    const std::string headless = std::string(KORVALIX_BINARY) + " --headless --audio-out " +
-                                 (dir / "rendered.wav").string() + common;
-    ASSERT_EQ(std::system(headless.c_str()), 0) << "see " << (dir / "stderr.txt");
-    const auto rendered = sounds(samplesOf(dir / "rendered.wav", 44));
+    windowFiles.environment = {"ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=disk",
+                               "SDL_DISKAUDIOFILE=" + drive.beside("played.raw").string(),
+                               "XDG_CONFIG_HOME=" + drive.beside("config").string()};
+    ASSERT_EQ(testing::runCommand(headless, headlessFiles), 0) << testing::fileBytes(*headlessFiles.errors);
+    const auto rendered = sounds(samplesOf(drive.beside("rendered.wav"), 44));
     ASSERT_GT(rendered.size(), std::size_t(FmSound::sampleRate));
 
     // The window plays in real time: on a machine so loaded that the game
@@ -77,8 +82,8 @@ TEST(WindowSound, DiskDriverGetsEverySoundWhole) {
     // tells that apart from a fault, which breaks every run.
     std::string broken;
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        ASSERT_EQ(std::system(window.c_str()), 0) << "see " << (dir / "stderr.txt");
-        const auto played = sounds(samplesOf(dir / "played.raw", 0));
+        ASSERT_EQ(testing::runCommand(window, windowFiles), 0) << testing::fileBytes(*windowFiles.errors);
+        const auto played = sounds(samplesOf(drive.beside("played.raw"), 0));
         std::size_t same = 0;
         while (same < rendered.size() && same < played.size() && played[same] == rendered[same]) ++same;
         if (same == rendered.size()) {
@@ -89,7 +94,6 @@ TEST(WindowSound, DiskDriverGetsEverySoundWhole) {
                   " of " + std::to_string(rendered.size()) + "; ";
     }
     EXPECT_TRUE(broken.empty()) << broken;
-    fs::remove_all(dir);
 }
 
 }  // namespace

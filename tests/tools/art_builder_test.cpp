@@ -2,10 +2,7 @@
 // read back through the game's decoder, and what it says about a broken
 // source (the file and line, a non-zero exit, and no picture touched).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +11,8 @@
 
 #include "assets/gif_decoder.hpp"
 #include "platform/machine.hpp"
+#include "support/command_run.hpp"
+#include "support/scratch_drive.hpp"
 
 namespace korvalix::testing {
 namespace {
@@ -54,27 +53,23 @@ std::string readAll(const fs::path& path) {
 }
 
 struct ArtFolder {
-    ArtFolder()
-        : root(fs::temp_directory_path() / ("korvalix-art-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(root);
+    ArtFolder() {
         fs::create_directories(root / "art" / "pixels");
         fs::create_directories(root / "art" / "pictures");
         for (const auto& [name, text] : goodSources) write(name, text);
     }
-    ~ArtFolder() { fs::remove_all(root); }
 
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(root / "art" / name, std::ios::binary) << text;
     }
     // Runs the builder into out/; its exit status, and what it said in `said`.
     int build() {
-        const fs::path builder = fs::path(KORVALIX_BINARY).parent_path() / "tools" / "art_builder";
-        const std::string command = "'" + builder.string() + "' '" + (root / "art").string() + "' '" +
-                                    (root / "out").string() + "' 2>'" + (root / "said.txt").string() + "'";
-        const int status = std::system(command.c_str());
+        const fs::path builder = testing::korvalixBinary().parent_path() / "tools" / "art_builder";
+        testing::CommandFiles files;
+        files.errors = root / "said.txt";
+        const int status = testing::runCommand({builder.string(), (root / "art").string(), (root / "out").string()}, files);
         said = readAll(root / "said.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
     const Screen& show(Machine& machine, const std::string& picture) const {
         fs::copy_file(root / "out" / picture, machine.files.driveDirectory() / picture,
@@ -83,7 +78,8 @@ struct ArtFolder {
         return machine.screen;
     }
 
-    fs::path root;
+    testing::ScratchDrive scratch{testing::ScratchDrive::Start::empty};
+    fs::path root = scratch.path();
     std::string said;
 };
 

@@ -112,7 +112,6 @@ void SdlHost::pumpInput(Keyboard& keyboard) {
     if (now - lastPump_ < SDL_GetPerformanceFrequency() / 250) return;
     lastPump_ = now;
     const Uint32 nowMs = SDL_GetTicks();
-    pads_->update();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

@@ -42,12 +42,6 @@ SdlPads::~SdlPads() {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-void SdlPads::update() {
-    // SDL looks at joysticks by itself only where the joystick subsystem
-    // came up before the window's events did.
-    if (connected() > 0) SDL_GameControllerUpdate();
-}
-
 int SdlPads::connected() const {
     int n = 0;
     for (const Pad& pad : pads_) n += pad.controller != nullptr;

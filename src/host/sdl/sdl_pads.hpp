@@ -36,8 +36,6 @@ public:
     // A pilot's helicopter lost energy, or exploded.
     void rumble(int pilot, bool exploded);
 
-    // Reads the pads' state into events; before each look at the events.
-    void update();
     int connected() const;
 
 private:

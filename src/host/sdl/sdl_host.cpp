@@ -56,10 +56,23 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     }
     SDL_RendererInfo info{};
     keepsSurface_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    screenTexture_.emplace(SDL_GetWindowPixelFormat(window_));
+    if (keepsSurface_) {
+        // No GPU: the window's own surface, drawn band by band, is cheaper
+        // than a software renderer's whole pictures.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        surface_.emplace(window_, settings.scale > 0);
+        if (!surface_->usable()) {
+            surface_.reset();
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
+    }
+    if (renderer_) screenTexture_.emplace(SDL_GetWindowPixelFormat(window_));
     // 320x200 shown as 320x240: the pixels keep the height they had on a 4:3 monitor.
-    SDL_RenderSetLogicalSize(renderer_, 320, 240);
-    if (settings.scale > 0) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    if (renderer_) {
+        SDL_RenderSetLogicalSize(renderer_, 320, 240);
+        if (settings.scale > 0) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    }
     SDL_StartTextInput();
     if (settings.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
@@ -80,7 +93,7 @@ SdlHost::~SdlHost() {
 
 void SdlHost::present(const Screen& screen) {
     shown_ = &screen;
-    if (!renderer_) return;
+    if (!renderer_ && !surface_) return;
     // Polls and scan-outs come well over 100 times a second; the display
     // needs a picture only when it changed, and no more often than it refreshes.
     const uint64_t changes = screen.changeCount();
@@ -90,6 +103,11 @@ void SdlHost::present(const Screen& screen) {
         return;
     lastPresent_ = now;
     shownChanges_ = changes;
+    if (surface_) {
+        surface_->present(screen, exposed_);
+        exposed_ = false;
+        return;
+    }
     if (!screenTexture_->update(renderer_, screen) && !exposed_) return;
     // The software renderer draws into the window's own surface, which keeps
     // the black bars from the last clear; other renderers start each picture
@@ -107,13 +125,15 @@ void SdlHost::pumpInput(Keyboard& keyboard) {
     if (stopRequested()) throw ProgramEnd{0};
     observeGame(keyboard);
     // A screen that polls without pause asks many thousand times a second;
-    // the window's events need looking at every few milliseconds at most.
+    // the window's events need looking at every few milliseconds at most,
+    // and each look asks the display server once.
     Uint64 now = SDL_GetPerformanceCounter();
-    if (now - lastPump_ < SDL_GetPerformanceFrequency() / 250) return;
+    if (now - lastPump_ < SDL_GetPerformanceFrequency() / 200) return;
     lastPump_ = now;
     const Uint32 nowMs = SDL_GetTicks();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         switch (event.type) {
             case SDL_QUIT: throw ProgramEnd{0};
             case SDL_WINDOWEVENT:

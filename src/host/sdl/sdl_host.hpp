@@ -15,6 +15,7 @@
 #include "host/sdl/sdl_pads.hpp"
 #include "host/sdl/sdl_remap.hpp"
 #include "host/sdl/sdl_screen_texture.hpp"
+#include "host/sdl/sdl_window_surface.hpp"
 #include "host/settings_file.hpp"
 #include "host/window_fit.hpp"
 #include "platform/host.hpp"
@@ -64,6 +65,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::optional<SdlScreenTexture> screenTexture_;
+    std::optional<SdlWindowSurface> surface_;  // instead of a renderer, without a GPU
     bool keepsSurface_ = false;  // the software renderer: what was drawn stays between presents
     uint64_t shownChanges_ = 0;  // the screen's change count when it was last shown
     Uint64 lastPresent_ = 0;

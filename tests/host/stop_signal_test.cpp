@@ -34,8 +34,9 @@ TEST(StopSignals, EndTheRunWithItsOutputsWritten) {
             ::_exit(127);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ::kill(child, signal);
         int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the run ended before the signal";
+        ::kill(child, signal);
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);

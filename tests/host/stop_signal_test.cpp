@@ -1,14 +1,6 @@
-// SIGTERM and SIGINT end a headless run as the end of its script does: the
+// SIGTERM and SIGINT end the program as closing the window does: the
 // requested outputs are written and the status is 0.
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <thread>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/command_run.hpp"
 #include "support/file_bytes.hpp"
@@ -17,30 +9,25 @@
 namespace korvalix {
 namespace {
 
-TEST(StopSignals, EndTheRunWithItsOutputsWritten) {
-    for (int signal : {SIGTERM, SIGINT}) {
+TEST(StopSignals, EndTheWindowWithItsOutputsWritten) {
+    const auto xvfbRun = testing::onPath("xvfb-run");
+    if (!xvfbRun || !testing::onPath("xdotool")) GTEST_SKIP() << "no xvfb-run or xdotool";
+    for (const char* signal : {"TERM", "INT"}) {
         testing::ScratchDrive drive;
-        // Far more than the signal leaves time for.
-        testing::writeFileBytes(drive.beside("script.txt"), "seed=1\nleft*3 enter space \"Ace\" enter space idle*3000000\n");
-        const std::string binary = testing::korvalixBinary().string();
-        const std::string state = drive.beside("state.json").string();
-        const std::string script = drive.beside("script.txt").string();
-        const std::string root = drive.path().string();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::execl(binary.c_str(), binary.c_str(), "--headless", "--drive", root.c_str(), "--script", script.c_str(),
-                    "--dump-state", state.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the run ended before the signal";
-        ::kill(child, signal);
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_NE(testing::fileBytes(state).find("\"frames\""), std::string::npos) << strsignal(signal);
+        testing::CommandFiles files;
+        files.errors = drive.beside("stderr.txt");
+        files.environment = {"XDG_CONFIG_HOME=" + drive.beside("config").string(), "SDL_AUDIODRIVER=dummy",
+                             "ASAN_OPTIONS=detect_leaks=0", "KEYS=", std::string("SIGNAL=") + signal};
+        // No script: the title waits for keys until the signal comes.
+        const int status = testing::runCommand(
+            {xvfbRun->string(), "-a", "-s", "-screen 0 1024x768x24",
+             std::string(KORVALIX_SOURCE_DIR) + "/tests/host/window_keys.sh", testing::korvalixBinary().string(),
+             "--drive", drive.path().string(), "--seed", "1", "--dump-state", drive.beside("state.json").string(),
+             "--record", drive.beside("played.txt").string()},
+            files);
+        EXPECT_EQ(status, 0) << signal << ": " << testing::fileBytes(drive.beside("stderr.txt"));
+        EXPECT_NE(testing::fileBytes(drive.beside("state.json")).find("\"menuCursor\""), std::string::npos) << signal;
+        EXPECT_NE(testing::fileBytes(drive.beside("played.txt")).find("seed=1"), std::string::npos) << signal;
     }
 }
 

@@ -49,7 +49,8 @@ struct SdlInput : ::testing::Test {
         EXPECT_GE(index, 0) << SDL_GetError();
         pads.push_back(index);
         SDL_Joystick* joystick = SDL_JoystickOpen(index);  // to set its state
-        pump();
+        // The host looks for new pads a few times a second.
+        for (int wait = 0; wait < 100 && host->pads().connected() < int(pads.size()); ++wait) pump();
         EXPECT_EQ(host->pads().connected(), int(pads.size()));
         return joystick;
     }
@@ -57,7 +58,7 @@ struct SdlInput : ::testing::Test {
     // One look at the window's events, as a poll of the game does; `frame`:
     // the game ran a frame since the last look.
     KeyString pump(bool frame = false) {
-        SDL_Delay(6);  // past the pause between two looks at the events
+        SDL_Delay(SdlHost::eventIntervalMs + 1);  // past the pause between two looks at the events
         if (frame) ++game.framesBegun;
         host->pumpInput(game.keyboard());
         KeyString keys;

@@ -128,10 +128,11 @@ void SdlHost::pumpInput(Keyboard& keyboard) {
     // the window's events need looking at every few milliseconds at most,
     // and each look asks the display server once.
     Uint64 now = SDL_GetPerformanceCounter();
-    if (now - lastPump_ < SDL_GetPerformanceFrequency() / 200) return;
+    if (now - lastPump_ < SDL_GetPerformanceFrequency() * eventIntervalMs / 1000) return;
     lastPump_ = now;
     const Uint32 nowMs = SDL_GetTicks();
     SDL_Event event;
+    pads_->poll(nowMs);
     SDL_PumpEvents();
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         switch (event.type) {
@@ -252,7 +253,7 @@ void SdlHost::waitUntil(cost::Picos virtualTime) {
     // spin. Oversleeping is made up at once, since the next wait finds the
     // game behind and does not sleep.
     double ahead = target - real;
-    if (ahead > 0.002) SDL_Delay(Uint32(std::ceil(ahead * 1000.0)));
+    if (ahead > 0.010) SDL_Delay(Uint32(std::ceil(ahead * 1000.0)));
 }
 
 void SdlHost::toggleFullscreen() {

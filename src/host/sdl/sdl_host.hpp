@@ -42,6 +42,10 @@ public:
 
     bool opened() const { return window_ != nullptr; }
 
+    // The window's events are looked at no more often than this: each look
+    // asks the display server, and keys wait in the queue for the next poll anyway.
+    static constexpr int eventIntervalMs = 10;
+
     // The game the window shows, for what its record tells the window and
     // the pads (paused, the speed just set, a pilot hit); null when it ends.
     void watch(const Game* game) { game_ = game; }

@@ -32,6 +32,9 @@ SdlPads::SdlPads(const std::vector<Binding>& bindings) {
         SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(binding.hostName.c_str());
         if (button != SDL_CONTROLLER_BUTTON_INVALID) bound_[button] = binding.action;
     }
+    // SDL would look for new pads at every look at the events, at a cost
+    // of about a third of the window's time; poll() does it more calmly.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
     // Pads already plugged in arrive as device events, like those plugged in later.
 }
@@ -40,6 +43,12 @@ SdlPads::~SdlPads() {
     for (Pad& pad : pads_)
         if (pad.controller) SDL_GameControllerClose(pad.controller);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlPads::poll(Uint32 nowMs) {
+    if (connected() == 0 && !SDL_TICKS_PASSED(nowMs, nextLookForPads_)) return;
+    SDL_JoystickUpdate();
+    nextLookForPads_ = nowMs + lookForPadsMs;
 }
 
 int SdlPads::connected() const {

@@ -36,6 +36,10 @@ public:
     // A pilot's helicopter lost energy, or exploded.
     void rumble(int pilot, bool exploded);
 
+    // Reads the pads into events, before each look at the events: every
+    // time while a pad is plugged in, else every `lookForPadsMs` for a new one.
+    void poll(Uint32 nowMs);
+    static constexpr Uint32 lookForPadsMs = 250;
     int connected() const;
 
 private:
@@ -57,6 +61,7 @@ private:
 
     std::array<Pad, 2> pads_{};
     std::array<const KeyAction*, SDL_CONTROLLER_BUTTON_MAX> bound_{};  // [pad]
+    Uint32 nextLookForPads_ = 0;
 };
 
 }  // namespace korvalix

@@ -4,6 +4,8 @@
 #ifdef KORVALIX_HAVE_SDL
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -36,8 +38,17 @@ struct SdlInput : ::testing::Test {
         host.reset();
     }
 
+    // The strongest rumble each pad was asked for, in the order they came.
+    std::array<Uint16, 4> rumbled{};
+
     SDL_Joystick* plugPad() {
         SDL_VirtualJoystickDesc desc{};
+        desc.userdata = &rumbled[pads.size()];
+        desc.Rumble = [](void* strongest, Uint16 low, Uint16 high) {
+            auto* r = static_cast<Uint16*>(strongest);
+            *r = std::max({*r, low, high});
+            return 0;
+        };
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
         desc.naxes = SDL_CONTROLLER_AXIS_MAX;
@@ -183,6 +194,54 @@ TEST_F(SdlInput, RemappedKeysGiveTheGamesKeysExceptInATypedLine) {
         EXPECT_EQ(type(SDLK_UP, nullptr), up);
     }
     EXPECT_EQ(type(SDLK_x, "X"), " |");
+}
+
+// A pad shakes when its pilot's helicopter loses energy, harder when it explodes.
+TEST_F(SdlInput, APadRumblesWhenItsPilotIsHitAndHarderWhenHeExplodes) {
+    start();
+    game.state.pilots[0].energy = game.state.pilots[1].energy = 10;
+    host->watch(&game);
+    plugPad();
+    plugPad();
+    pump(true);
+    EXPECT_EQ(rumbled[0], 0);
+    game.state.pilots[1].energy = 8;
+    pump(true);
+    EXPECT_EQ(rumbled[0], 0);
+    EXPECT_GT(rumbled[1], 0);
+    const Uint16 hit = rumbled[1];
+    game.state.pilots[0].destroyed = 1;
+    pump(true);
+    EXPECT_GT(rumbled[0], hit);
+}
+
+// The title bar says what the picture does not: the pause, and for two
+// seconds the speed just set.
+TEST_F(SdlInput, TheTitleBarShowsThePauseAndTheSpeedJustSet) {
+    start();
+    game.state.gameSpeed = 3000;
+    pump();  // the speed as loaded, before play: no title
+    EXPECT_EQ(host->title(), "Korvalix");
+    game.state.frameKey = "p";
+    pump(true);
+    std::string duringPause;
+    game.keyboard().setHostSync([&] {
+        SDL_Delay(SdlHost::eventIntervalMs + 1);
+        host->pumpInput(game.keyboard());
+        duringPause = host->title();
+        game.keyboard().push(" ");
+    });
+    game.keyboard().sleep();  // the frame's pause
+    game.keyboard().setHostSync(nullptr);
+    EXPECT_EQ(duringPause, "Korvalix \u2014 Paused");
+    game.keyboard().pollKey();
+    game.state.frameKey = "+";
+    game.state.gameSpeed = 2500;
+    pump(true);
+    EXPECT_EQ(host->title(), "Korvalix \u2014 speed 2500");
+    SDL_Delay(2100);
+    pump(true);
+    EXPECT_EQ(host->title(), "Korvalix");
 }
 
 }  // namespace

@@ -196,6 +196,21 @@ void SdlHost::pumpInput(Keyboard& keyboard) {
     showTitle(nowMs);
 }
 
+void SdlHost::watch(const Game* game) {
+    game_ = game;
+    inPlay_ = false;
+    paused_ = false;
+    if (!game) return;
+    // What the record holds now is where the game starts, not news.
+    seenFrames_ = game->framesBegun;
+    seenPolls_ = game->machine.keyboard.polls();
+    for (int i = 0; i < 2; ++i) {
+        seenEnergy_[i] = game->state.pilots[i].energy;
+        seenDestroyed_[i] = game->state.pilots[i].destroyed;
+    }
+    seenSpeed_ = game->state.gameSpeed;
+}
+
 // What the record says after each poll: whether frames run, a pilot hit,
 // the pause, the speed.
 void SdlHost::observeGame(const Keyboard& keyboard) {

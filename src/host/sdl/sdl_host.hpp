@@ -48,11 +48,12 @@ public:
 
     // The game the window shows, for what its record tells the window and
     // the pads (paused, the speed just set, a pilot hit); null when it ends.
-    void watch(const Game* game) { game_ = game; }
+    void watch(const Game* game);
     // What the player changed of the window (its size, fullscreen), for
     // korvalix.ini; nothing when nothing changed.
     const WindowSettings& changedWindow() const { return changedWindow_; }
     SdlPads& pads() { return *pads_; }
+    std::string title() const { return title_; }
 
     void present(const Screen& screen) override;
     void pumpInput(Keyboard& keyboard) override;

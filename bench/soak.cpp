@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <string>
 
-#include "frontend/configuration.hpp"
+#include "frontend/game_speed.hpp"
+#include "frontend/install_dialog.hpp"
 #include "game/frame.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
@@ -96,34 +98,49 @@ fs::path copyOfDrive() {
     return pattern;
 }
 
+// The monkey's hand on the keyboard: a key at every frame's poll, and the
+// keys the screens wait for anywhere else. A long game keeps its pilots in
+// the air: no pause, no Esc, no ejecting.
+class MonkeyKeys final : public KeySource {
+public:
+    MonkeyKeys(const Game& game, KeyMonkey& monkey, const bool& longGame)
+        : game_(game), monkey_(monkey), longGame_(longGame) {}
+
+    void feed(Keyboard& keyboard, SyncCause cause) override {
+        if (cause == SyncCause::scanOut || keyboard.waiting() > 0) return;
+        if (game_.framesBegun != frameOfLastPoll_) {
+            frameOfLastPoll_ = game_.framesBegun;
+            pollsOutsideFrames_ = 0;
+            KeyString key = monkey_.inFrame();
+            // A pause ends on any key, Esc too, which then ends the game; a
+            // parachute landing starts the mission's waves again.
+            if (longGame_ && (key == keys::esc || key == "p" || key == "P" || key == keys::insert || key == "e" ||
+                              key == "E"))
+                key = keys::none;
+            keyboard.deliver(key);
+            return;
+        }
+        if (++pollsOutsideFrames_ > stuckPolls) throw std::runtime_error("a wait that no key ends");
+        keyboard.deliver(monkey_.elsewhere());
+    }
+
+private:
+    const Game& game_;
+    KeyMonkey& monkey_;
+    const bool& longGame_;
+    long frameOfLastPoll_ = -1;
+    long pollsOutsideFrames_ = 0;
+};
+
 // One run of the program, as start-up and the three loops run it, except
 // that a failure is not recovered from but reported: the soak is looking
 // for them. Ends at Quit (ProgramEnd) or when the frames are all played.
 void runOneProgram(const fs::path& drive, KeyMonkey& monkey, long frameTarget, SoakResult& result) {
     Game game(drive);
     game.fixedSeed = soakSeed + static_cast<uint32_t>(result.programs);
-    Keyboard& keyboard = game.keyboard();
-    long frameOfLastPoll = -1;
-    long pollsOutsideFrames = 0;
     bool longGame = false;
     long framesThisGame = 0;
-    keyboard.setHostSync([&] {
-        if (keyboard.waiting() > 0) return;
-        if (game.framesBegun != frameOfLastPoll) {
-            frameOfLastPoll = game.framesBegun;
-            pollsOutsideFrames = 0;
-            KeyString key = monkey.inFrame();
-            // A pause ends on any key, Esc too, which then ends the game; a
-            // parachute landing starts the mission's waves again.
-            if (longGame && (key == keys::esc || key == "p" || key == "P" || key == keys::insert || key == "e" ||
-                             key == "E"))
-                key = keys::none;
-            keyboard.push(key);
-            return;
-        }
-        if (++pollsOutsideFrames > stuckPolls) throw std::runtime_error("a wait that no key ends");
-        keyboard.push(monkey.elsewhere());
-    });
+    game.keyboard().useSource(std::make_unique<MonkeyKeys>(game, monkey, longGame));
 
     GameState& state = game.state;
     state.soundDisabled = 1;
@@ -138,19 +155,15 @@ void runOneProgram(const fs::path& drive, KeyMonkey& monkey, long frameTarget, S
         ++result.games;
         longGame = result.games % 4 == 1;
         framesThisGame = 0;
-        FrameOutcome outcome;
-        do {
-            startMission(game);
-            do {
-                outcome = runFrame(game);
-                if (state.waveNumber > result.furthestRow) result.furthestRow = state.waveNumber;
-                if (longGame && ++framesThisGame > longGameFrames) longGame = false;
-                if (longGame)
-                    for (Pilot& pilot : state.pilots)
-                        if (pilot.energy < 3000) pilot.energy = 3000;
-                if (++result.frames >= frameTarget) throw SoakDone{};
-            } while (outcome == FrameOutcome::nextFrame);
-        } while (outcome == FrameOutcome::restartMission);
+        playMissions(game, [&](FrameOutcome) {
+            if (state.waveNumber > result.furthestRow) result.furthestRow = state.waveNumber;
+            if (longGame && ++framesThisGame > longGameFrames) longGame = false;
+            if (longGame)
+                for (Pilot& pilot : state.pilots)
+                    if (pilot.energy < 3000) pilot.energy = 3000;
+            if (++result.frames >= frameTarget) throw SoakDone{};
+            return true;
+        });
     }
 }
 

@@ -16,8 +16,8 @@ case "${1:-full}" in
   *) frames=$1 ;;
 esac
 build=${KORVALIX_SOAK_BUILD:-build-soak}
-cmake -S . -B "$build" -DKORVALIX_SANITIZE=ON -DKORVALIX_BENCH=ON -DKORVALIX_TESTS=OFF \
-  -DKORVALIX_SDL=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The soak preset (CMakePresets.json), in $KORVALIX_SOAK_BUILD when given.
+cmake --preset soak -B "$build" ${KORVALIX_WERROR:+-DKORVALIX_WERROR=$KORVALIX_WERROR} >/dev/null
 cmake --build "$build" -j"${KORVALIX_SOAK_JOBS:-$(nproc)}" --target korvalix_bench >/dev/null
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

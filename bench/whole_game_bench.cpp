@@ -11,7 +11,7 @@
 #include "game/frame.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
-#include "host/autopilot.hpp"
+#include "support/autopilot.hpp"
 
 namespace korvalix {
 namespace {
@@ -22,16 +22,12 @@ namespace fs = std::filesystem;
 long playWonGame(const fs::path& drive) {
     Game game(drive);
     GameState& state = game.state;
-    startAutopilotGame(game, "Bench", 1993);
+    testing::startAutopilotGame(game, "Bench", 1993);
 
-    FrameOutcome outcome;
-    do {
-        startMission(game);
-        do {
-            outcome = runFrame(game);
-            if (state.pilots[0].energy < 3000) state.pilots[0].energy = 3000;
-        } while (outcome == FrameOutcome::nextFrame && game.framesBegun < 1'000'000);
-    } while (outcome == FrameOutcome::restartMission);
+    playMissions(game, [&](FrameOutcome) {
+        if (state.pilots[0].energy < 3000) state.pilots[0].energy = 3000;
+        return game.framesBegun < 1'000'000;
+    });
     return game.framesBegun;
 }
 

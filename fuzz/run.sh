@@ -10,9 +10,9 @@ shift || true
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVALIX_FUZZ_BUILD:-$source_dir/build-fuzz}
 
-CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$source_dir" -B "$build" \
-  -DKORVALIX_FUZZ=ON -DKORVALIX_TESTS=OFF -DKORVALIX_BENCH=OFF -DKORVALIX_SDL=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The fuzz preset (CMakePresets.json), in $KORVALIX_FUZZ_BUILD when given.
+cd "$source_dir"
+cmake --preset fuzz -B "$build" ${KORVALIX_WERROR:+-DKORVALIX_WERROR=$KORVALIX_WERROR} >/dev/null
 cmake --build "$build" --target gif_fuzzer gif_fuzz_corpus -j"${KORVALIX_FUZZ_JOBS:-2}"
 
 corpus=$build/fuzz/corpus

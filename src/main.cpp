@@ -1,18 +1,26 @@
 // The command line picks the host; the run does the rest.
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
 #include <memory>
 #include <optional>
 
 #include "host/headless/headless_host.hpp"
 #include "host/options.hpp"
+#include "host/player_drive.hpp"
 #include "host/run.hpp"
 #include "host/stop_signals.hpp"
+#include "host/version.hpp"
 #include "host/wav_writer.hpp"
+#include "platform/last_words.hpp"
 #ifdef KORVALIX_HAVE_SDL
 #include "host/sdl/sdl_run.hpp"
 #endif
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int runMain(int argc, char* argv[]) {
     using namespace korvalix;
     Options options;
     try {
@@ -23,6 +31,10 @@ int main(int argc, char* argv[]) {
     }
     if (options.help) {
         std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(versionText().c_str(), stdout);
         return 0;
     }
     catchStopSignals();
@@ -42,4 +54,21 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "korvalix: built without a window; use --headless\n");
     return 2;
 #endif
+}
+
+}  // namespace
+
+// Whatever escapes the run (the machine out of memory, a fault of our own)
+// is reported before the program ends, never a silent abort.
+int main(int argc, char* argv[]) {
+    try {
+        return runMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        korvalix::sayOnStderr("Out of memory");
+    } catch (const std::exception& error) {
+        korvalix::sayOnStderr(std::string("internal error: ") + error.what());
+    } catch (...) {
+        korvalix::sayOnStderr("internal error");
+    }
+    return 1;
 }

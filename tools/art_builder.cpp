@@ -1,13 +1,16 @@
 // The art builder: turns the sources in art/ into the game's GIF87a pictures.
 //
-//   art_builder ART_DIR OUT_DIR [--preview PNG_DIR]
+//   art_builder ART_DIR OUT_DIR [--preview PNG_DIR] [--icons ICON_DIR]
 //
 // ART_DIR holds palette.txt (the master palette every picture shares),
 // legend.txt (the characters all pixel art may use), pixels/*.px (pixel art
 // drawn in characters), sheets.layout (the three sprite sheets: which art
 // sits at which rectangle) and pictures/NAME.layout (one full-screen
-// picture each, written as NAME.gif).
+// picture each, written as NAME.gif). With --icons it also draws the
+// program's icon: ICON_DIR/hicolor/NxN/apps/korvalix.png for the desktop and
+// ICON_DIR/window_icon.inc (the window's RGBA bytes) for the SDL host.
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +19,13 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "art_canvas.hpp"
+#include "art_icon.hpp"
 #include "art_sources.hpp"
 #include "gif_encoder.hpp"
 
@@ -300,52 +307,117 @@ std::vector<uint8_t> encode(const Output& output, const Palette& palette) {
     return korvalix::gif::encodeGif87a(picture);
 }
 
-// Written beside and renamed into place, so a failed build never leaves half a picture.
-void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error(temporary.string() + ": cannot be written");
+// Everything is written beside its place and renamed into it, so a build that
+// fails or is interrupted never leaves a file that looks finished. The
+// temporary name carries the process, so two builders never share one.
+template <typename Write>
+void writeInPlace(const fs::path& path, Write write) {
+    const fs::path temporary = path.string() + "." + std::to_string(::getpid()) + ".tmp";
+    try {
+        write(temporary);
+        fs::rename(temporary, path);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
     }
-    fs::rename(temporary, path);
 }
 
-void writePng(const fs::path& path, const Output& output, const Palette& palette) {
-    FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (!file) throw std::runtime_error(path.string() + ": cannot be written");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
+void writeFile(const fs::path& path, const std::string& bytes) {
+    writeInPlace(path, [&](const fs::path& temporary) {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) throw std::runtime_error(temporary.string() + ": cannot be written");
+    });
+}
+
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// rows: height rows of width pixels, each `channels` bytes (3 RGB, 4 RGBA).
+void writePng(const fs::path& path, int width, int height, int channels, const std::vector<uint8_t>& rows) {
+    writeInPlace(path, [&](const fs::path& temporary) {
+        FILE* file = std::fopen(temporary.string().c_str(), "wb");
+        if (!file) throw std::runtime_error(temporary.string() + ": cannot be written");
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        if (setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            std::fclose(file);
+            throw std::runtime_error(temporary.string() + ": cannot be written");
+        }
+        png_init_io(png, file);
+        png_set_IHDR(png, info, width, height, 8, channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, const_cast<png_bytep>(rows.data() + static_cast<size_t>(y) * width * channels));
+        png_write_end(png, nullptr);
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        throw std::runtime_error(path.string() + ": cannot be written");
-    }
-    png_init_io(png, file);
+        if (std::fclose(file) != 0) throw std::runtime_error(temporary.string() + ": cannot be written");
+    });
+}
+
+void writePreview(const fs::path& path, const Output& output, const Palette& palette) {
     const int w = output.canvas.width(), h = output.canvas.height();
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-    for (int y = 0; y < h; ++y) {
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < 3; ++k)
-                row[x * 3 + k] = korvalix::gif::expandComponent(palette[output.canvas.at(x, y)][k]);
-        png_write_row(png, row.data());
+                rows[(static_cast<size_t>(y) * w + x) * 3 + k] =
+                    korvalix::gif::expandComponent(palette[output.canvas.at(x, y)][k]);
+    writePng(path, w, h, 3, rows);
+}
+
+// The icon is the day sheet's intact helicopter on a disc of the day sky.
+void writeIcons(const fs::path& iconDir, const ArtLibrary& library, const Palette& palette) {
+    const PixelArt& helicopter = library.find("heliIntact", "day", "the icon");
+    constexpr int daySky = 3;
+    for (const int size : iconSizes) {
+        const fs::path folder = iconDir / "hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+        fs::create_directories(folder);
+        writePng(folder / "korvalix.png", size, size, 4, drawIcon(helicopter, palette, daySky, size).rgba);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
+    const IconImage window = drawIcon(helicopter, palette, daySky, windowIconSize);
+    std::string bytes = "// Drawn by the art builder: the window's icon, " + std::to_string(windowIconSize) + "x" +
+                        std::to_string(windowIconSize) + " RGBA.\n";
+    for (size_t i = 0; i < window.rgba.size(); ++i)
+        bytes += std::to_string(window.rgba[i]) + (i % 16 == 15 ? ",\n" : ",");
+    writeFile(iconDir / "window_icon.inc", bytes);
+}
+
+struct Arguments {
+    fs::path artDir, outDir;
+    std::optional<fs::path> previewDir, iconDir;
+};
+
+// ART_DIR OUT_DIR, then each of --preview PNG_DIR and --icons ICON_DIR at most once.
+std::optional<Arguments> readArguments(int argc, char** argv) {
+    if (argc < 3 || argc % 2 != 1) return std::nullopt;
+    Arguments arguments{argv[1], argv[2], {}, {}};
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        std::optional<fs::path>& folder = flag == "--preview" ? arguments.previewDir : arguments.iconDir;
+        if ((flag != "--preview" && flag != "--icons") || folder) return std::nullopt;
+        folder = argv[i + 1];
+    }
+    return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--preview")) {
-        std::cerr << "usage: art_builder ART_DIR OUT_DIR [--preview PNG_DIR]\n";
+    const std::optional<Arguments> arguments = readArguments(argc, argv);
+    if (!arguments) {
+        std::cerr << "usage: art_builder ART_DIR OUT_DIR [--preview PNG_DIR] [--icons ICON_DIR]\n";
         return 2;
     }
-    const fs::path artDir = argv[1], outDir = argv[2];
+    const fs::path& artDir = arguments->artDir;
+    const fs::path& outDir = arguments->outDir;
+    const std::optional<fs::path>& previewDir = arguments->previewDir;
+    const std::optional<fs::path>& iconDir = arguments->iconDir;
     try {
         const Palette palette = loadPalette(artDir / "palette.txt");
         ArtLibrary library;
@@ -362,13 +434,17 @@ int main(int argc, char** argv) {
         std::vector<Output> outputs = buildSheets(artDir / "sheets.layout", library);
         for (const auto& layout : layouts) outputs.push_back(buildPicture(layout, library));
 
+        // One line a run: a build that draws twice shows it in its log.
+        std::cout << "art_builder: drawing " << outputs.size() << " pictures into " << outDir.string()
+                  << (iconDir ? " and the icons into " + iconDir->string() : std::string()) << std::endl;
         fs::create_directories(outDir);
         for (const Output& output : outputs) writeFile(outDir / output.fileName, encode(output, palette));
-        if (argc == 5) {
-            fs::create_directories(argv[4]);
+        if (previewDir) {
+            fs::create_directories(*previewDir);
             for (const Output& output : outputs)
-                writePng(fs::path(argv[4]) / (fs::path(output.fileName).stem().string() + ".png"), output, palette);
+                writePreview(*previewDir / (fs::path(output.fileName).stem().string() + ".png"), output, palette);
         }
+        if (iconDir) writeIcons(*iconDir, library, palette);
     } catch (const std::exception& error) {
         std::cerr << "art_builder: " << error.what() << "\n";
         return 1;

@@ -6,9 +6,11 @@
 #include <png.h>
 
 #include <array>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "assets/gif_decoder.hpp"
@@ -44,7 +46,8 @@ void label(Image& image, int x, int y, const std::string& text) {
     }
 }
 
-bool writePng(const std::string& path, const Image& image) {
+// Written beside and renamed into place, so a failed build leaves no half sheet.
+bool writePngFile(const std::string& path, const Image& image) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -63,6 +66,17 @@ bool writePng(const std::string& path, const Image& image) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
+}
+
+bool writePng(const std::string& path, const Image& image) {
+    const std::string temporary = path + ".tmp";
+    std::error_code error;
+    if (writePngFile(temporary, image)) {
+        std::filesystem::rename(temporary, path, error);
+        if (!error) return true;
+    }
+    std::filesystem::remove(temporary, error);
+    return false;
 }
 
 }  // namespace

@@ -23,9 +23,9 @@
 #include "game/frame.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
-#include "host/autopilot.hpp"
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
+#include "support/autopilot.hpp"
 
 namespace fs = std::filesystem;
 using namespace korvalix;
@@ -266,31 +266,27 @@ bool playGame(const fs::path& readyDrive, double seed, bool frameMoments, Photog
     try {
         Game game(drive);
         GameState& state = game.state;
-        startAutopilotGame(game, "Shots", seed, [&state](long frame) { return pilotKey(state, frame); });
-        game.machine.clock.setScanOutHook([&] { photographer.lookAt(game); });
+        testing::startAutopilotGame(game, "Shots", seed, [&state](long frame) { return pilotKey(state, frame); });
+        game.machine.watchScanOuts([&] { photographer.lookAt(game); });
 
         int lastWave = -1;
         long waveStart = 0;
-        FrameOutcome outcome;
-        do {
-            startMission(game);
-            do {
-                outcome = runFrame(game);
-                if (state.waveNumber != lastWave) {
-                    lastWave = state.waveNumber;
-                    waveStart = game.framesBegun;
-                }
-                int energy = 3000;
-                for (const Moment& m : moments) {
-                    if (m.waveNumber == state.waveNumber) energy = m.energy;
-                    if (frameMoments && m.waveNumber == state.waveNumber &&
-                        game.framesBegun - waveStart == m.framesIntoWave)
-                        photographer.shoot(game, m.file);
-                }
-                state.pilots[0].energy = static_cast<int16_t>(energy);
-                state.pilots[0].destroyed = 0;
-            } while (outcome == FrameOutcome::nextFrame && game.framesBegun < 1'000'000);
-        } while (outcome == FrameOutcome::restartMission);
+        playMissions(game, [&](FrameOutcome) {
+            if (state.waveNumber != lastWave) {
+                lastWave = state.waveNumber;
+                waveStart = game.framesBegun;
+            }
+            int energy = 3000;
+            for (const Moment& m : moments) {
+                if (m.waveNumber == state.waveNumber) energy = m.energy;
+                if (frameMoments && m.waveNumber == state.waveNumber &&
+                    game.framesBegun - waveStart == m.framesIntoWave)
+                    photographer.shoot(game, m.file);
+            }
+            state.pilots[0].energy = static_cast<int16_t>(energy);
+            state.pilots[0].destroyed = 0;
+            return game.framesBegun < 1'000'000;
+        });
     } catch (const Failure& failure) {
         std::cerr << "play_screenshots: " << failure.what() << "\n";
         fs::remove_all(drive, ignored);

@@ -76,7 +76,7 @@ struct ImagePlacement {
 
 [[noreturn]] void refuse(Screen& screen, const char* message) {
     screen.print(message, true);
-    throw ProgramEnd{1};
+    throw ProgramEnd{1, message};
 }
 
 // The code stream with its sub-blocks joined: the data bytes in one run, with

@@ -1,7 +1,7 @@
 #include "assets/sprite_catalogue.hpp"
 
 #include "assets/gif_decoder.hpp"
-#include "game/game.hpp"
+#include "platform/machine.hpp"
 
 namespace korvalix {
 
@@ -18,14 +18,14 @@ static_assert(everySpriteFitsItsStorage(), "a sprite rectangle outgrows the stor
 
 }  // namespace
 
-void captureSprites(Game& game) {
-    loadGif(game.machine, game.state.sheetFileName);
+void captureSprites(Machine& machine, std::string_view sheet, SpriteCatalogue& sprites) {
+    loadGif(machine, sheet);
     // Captures read the screen whatever the view: the missiles start in
     // column 0, left of the play view.
     for (const SpriteRectangle& sprite : spriteRectangles) {
-        SpriteBlock& block = game.sprites.*sprite.block;
+        SpriteBlock& block = sprites.*sprite.block;
         block.capacityWords = sprite.capacityWords;
-        game.screen().capture(sprite.x1, sprite.y1, sprite.x2, sprite.y2, block);
+        machine.screen.capture(sprite.x1, sprite.y1, sprite.x2, sprite.y2, block);
     }
 }
 

@@ -88,8 +88,7 @@ void briefMission(Game& game) {
 void missionAccomplished(Game& game) {
     game.screen().setTextColour(lineColour);
     typeText(game, bannerText, 12, 10, bannerSteps, bannerLoop);
-    while (game.keyboard().pollKey() != keys::esc) {
-    }
+    game.keyboard().waitFor(keys::esc);
 }
 
 }  // namespace korvalix

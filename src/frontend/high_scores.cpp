@@ -2,6 +2,7 @@
 
 #include "frontend/open_file.hpp"
 #include "game/game.hpp"
+#include "platform/numbers.hpp"
 
 namespace korvalix {
 
@@ -25,11 +26,6 @@ void printTable(Screen& screen, const HighScoreTable& table) {
     }
 }
 
-void waitForEsc(Keyboard& keyboard) {
-    while (keyboard.pollKey() != keys::esc) {
-    }
-}
-
 }  // namespace
 
 HighScoreTable readHighScoreTable(Game& game, std::string_view fileName) {
@@ -44,7 +40,7 @@ HighScoreTable readHighScoreTable(Game& game, std::string_view fileName) {
 std::string highScoreLine(const HighScoreTable& table) {
     std::string line;
     for (std::size_t rank = 0; rank < table.size(); ++rank) {
-        std::string number = Screen::numberText(table[rank].score);
+        std::string number = numberText(table[rank].score);
         line += number;
         if (rank + 1 < table.size()) line.append(scoreZone - number.size(), ' ');
     }
@@ -93,7 +89,7 @@ void showHighScores(Game& game) {
     HighScoreTable pairs = readHighScoreTable(game, "scores.2");
     screen.print("Two player game high score !", true);
     printTable(screen, pairs);
-    waitForEsc(game.keyboard());
+    game.keyboard().waitFor(keys::esc);
 }
 
 }  // namespace korvalix

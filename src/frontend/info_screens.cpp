@@ -12,11 +12,6 @@ namespace {
 constexpr int creditColumn = 18;
 constexpr int creditRows = 21;
 
-void waitForEsc(Keyboard& keyboard) {
-    while (keyboard.pollKey() != keys::esc) {
-    }
-}
-
 // Each page of credits begins on a clean column: 23 blanks on rows 1 to 21.
 void wipeCreditColumn(Screen& screen) {
     const std::string blanks(creditWidth, ' ');
@@ -50,12 +45,12 @@ void showHelpText(Game& game) {
     screen.clearAll();
     screen.setTextColour(255);
     for (const std::string& line : readHelpLines(game)) screen.print(line, true);
-    waitForEsc(game.keyboard());
+    game.keyboard().waitFor(keys::esc);
 }
 
 void showKeys(Game& game) {
     loadGif(game.machine, "keys.gif");
-    waitForEsc(game.keyboard());
+    game.keyboard().waitFor(keys::esc);
     // Called from a game too: the playfield becomes sky again and the objects
     // draw themselves back as they move. The chart's palette stays.
     const int sky = game.state.skyColour;

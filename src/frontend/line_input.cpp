@@ -64,8 +64,10 @@ std::optional<std::string> takeNameField(std::string_view line) {
     if (!text.empty() && text.front() == '"') {
         std::size_t closing = text.find('"', 1);
         std::string_view quoted = text.substr(1, closing == std::string_view::npos ? std::string_view::npos : closing - 1);
-        // Anything but blanks after the closing quote is a second field.
-        if (closing != std::string_view::npos && !trimBlanks(text.substr(closing + 1)).empty()) return std::nullopt;
+        // What follows the closing quote is dropped, up to a comma, which
+        // would start a second field.
+        if (closing != std::string_view::npos && text.find(',', closing + 1) != std::string_view::npos)
+            return std::nullopt;
         // A comma, even between quotes, would split the name when its table is
         // read back, and every later name would slip down one rank.
         if (quoted.find(',') != std::string_view::npos) return std::nullopt;

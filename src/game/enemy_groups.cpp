@@ -32,7 +32,6 @@ struct GroupRow {
     int16_t respawnSpan;  // 0: the group comes back at the height it had
     int16_t probeDx, probeDy, probeDamage;
     int16_t explosionDy, explosionKind;
-    int16_t missileBoxDepth;
     Projectile projectile;
 };
 
@@ -41,23 +40,23 @@ using S = SpriteCatalogue;
 
 // clang-format off
 constexpr GroupRow groupTable[] = {
-//   group sprite      start x, y  hp  homing              erase W, H  span          probe dx, dy, damage  explosion ey, kind  depth  projectile
-    {1,  &S::enemyA,  260, 100,    4,  Homing::none,       35, 15,     160,          20, 5,  10,           4,  1,              25,    Projectile::none},
-    {2,  &S::enemyA,  260, 50,     4,  Homing::none,       35, 15,     160,          20, 5,  10,           4,  1,              25,    Projectile::none},
-    {3,  &S::enemyB,  260, 150,    1,  Homing::none,       40, 25,     160,          20, 5,  10,           4,  2,              25,    Projectile::bulletA},
-    {4,  &S::enemyB,  260, 1,      1,  Homing::none,       40, 25,     160,          20, 5,  10,           4,  2,              25,    Projectile::bulletA},
-    {5,  &S::enemyC,  210, 105,    1,  Homing::always,     35, 17,     160,          20, 5,  10,           4,  2,              25,    Projectile::none},
-    {6,  &S::enemyC,  240, 100,    1,  Homing::always,     35, 17,     160,          20, 5,  10,           4,  2,              25,    Projectile::none},
-    {7,  &S::enemyD,  210, 128,    2,  Homing::none,       40, 25,     160,          20, 5,  10,           4,  1,              25,    Projectile::bulletB},
-    {8,  &S::enemyD,  240, 44,     2,  Homing::none,       40, 25,     160,          20, 5,  10,           4,  1,              25,    Projectile::bulletB},
-    {12, &S::enemyE,  240, 44,     10, Homing::none,       35, 50,     150,          10, 25, 30,           20, 1,              50,    Projectile::none},
-    {13, &S::enemyF,  240, 44,     10, Homing::none,       35, 50,     150,          10, 25, 30,           20, 1,              50,    Projectile::none},
-    {14, &S::enemyG,  260, 2,      5,  Homing::none,       40, 25,     keepsHeight,  10, 10, 10,           4,  1,              50,    Projectile::fallingBall},
-    {15, &S::enemyG,  260, 170,    5,  Homing::none,       40, 25,     keepsHeight,  10, 10, 10,           4,  1,              50,    Projectile::risingBall},
-    {16, &S::enemyH,  260, 100,    3,  Homing::aboveX200,  40, 25,     160,          20, 5,  10,           4,  1,              50,    Projectile::bulletC},
-    {17, &S::enemyH,  260, 80,     3,  Homing::aboveX200,  40, 25,     160,          20, 5,  10,           4,  1,              50,    Projectile::bulletC},
-    {18, &S::enemyI,  260, 80,     5,  Homing::none,       30, 50,     150,          20, 5,  10,           4,  2,              50,    Projectile::beam},
-    {19, &S::enemyI,  260, 120,    5,  Homing::none,       30, 50,     150,          20, 5,  10,           4,  2,              50,    Projectile::beam},
+//   group sprite      start x, y  hp  homing              erase W, H  span          probe dx, dy, damage  explosion ey, kind  projectile
+    {1,  &S::enemyA,  260, 100,    4,  Homing::none,       35, 15,     160,          20, 5,  10,           4,  1,              Projectile::none},
+    {2,  &S::enemyA,  260, 50,     4,  Homing::none,       35, 15,     160,          20, 5,  10,           4,  1,              Projectile::none},
+    {3,  &S::enemyB,  260, 150,    1,  Homing::none,       40, 25,     160,          20, 5,  10,           4,  2,              Projectile::bulletA},
+    {4,  &S::enemyB,  260, 1,      1,  Homing::none,       40, 25,     160,          20, 5,  10,           4,  2,              Projectile::bulletA},
+    {5,  &S::enemyC,  210, 105,    1,  Homing::always,     35, 17,     160,          20, 5,  10,           4,  2,              Projectile::none},
+    {6,  &S::enemyC,  240, 100,    1,  Homing::always,     35, 17,     160,          20, 5,  10,           4,  2,              Projectile::none},
+    {7,  &S::enemyD,  210, 128,    2,  Homing::none,       40, 25,     160,          20, 5,  10,           4,  1,              Projectile::bulletB},
+    {8,  &S::enemyD,  240, 44,     2,  Homing::none,       40, 25,     160,          20, 5,  10,           4,  1,              Projectile::bulletB},
+    {12, &S::enemyE,  240, 44,     10, Homing::none,       35, 50,     150,          10, 25, 30,           20, 1,              Projectile::none},
+    {13, &S::enemyF,  240, 44,     10, Homing::none,       35, 50,     150,          10, 25, 30,           20, 1,              Projectile::none},
+    {14, &S::enemyG,  260, 2,      5,  Homing::none,       40, 25,     keepsHeight,  10, 10, 10,           4,  1,              Projectile::fallingBall},
+    {15, &S::enemyG,  260, 170,    5,  Homing::none,       40, 25,     keepsHeight,  10, 10, 10,           4,  1,              Projectile::risingBall},
+    {16, &S::enemyH,  260, 100,    3,  Homing::aboveX200,  40, 25,     160,          20, 5,  10,           4,  1,              Projectile::bulletC},
+    {17, &S::enemyH,  260, 80,     3,  Homing::aboveX200,  40, 25,     160,          20, 5,  10,           4,  1,              Projectile::bulletC},
+    {18, &S::enemyI,  260, 80,     5,  Homing::none,       30, 50,     150,          20, 5,  10,           4,  2,              Projectile::beam},
+    {19, &S::enemyI,  260, 120,    5,  Homing::none,       30, 50,     150,          20, 5,  10,           4,  2,              Projectile::beam},
 };
 // clang-format on
 
@@ -224,12 +223,6 @@ bool readyShot(Game& game, int group, int launchX, int launchY, bool mayLaunch) 
         shot.state = 2;
     }
     return shot.state == 2;
-}
-
-int missileBoxDepth(int group) {
-    if (const GroupRow* row = groupRow(group)) return row->missileBoxDepth;
-    if (const GuardianRow* row = guardianRow(group)) return row->missileBoxDepth;
-    return 0;
 }
 
 void resetEnemyGroups(Game& game) {

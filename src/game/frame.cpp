@@ -1,7 +1,7 @@
 #include "game/frame.hpp"
 
-#include "frontend/configuration.hpp"
 #include "frontend/end_screens.hpp"
+#include "frontend/game_speed.hpp"
 #include "frontend/info_screens.hpp"
 #include "game/enemy_groups.hpp"
 #include "game/game.hpp"
@@ -98,10 +98,13 @@ FrameOutcome runFrame(Game& game) {
     updateEnemyGroups(game);
 
     // 18. The end of the game: a parachute landing revives, a crash ends.
-    if (state.playerCount == 1 && pilot1.destroyed == 1 && pilot1.ejectState == 2) endByParachute(game);
-    if (state.playerCount == 2 && pilot1.destroyed == 1 && pilot2.destroyed == 1 &&
-        (pilot1.ejectState == 2 || pilot2.ejectState == 2))
+    const bool landed = (state.playerCount == 1 && pilot1.destroyed == 1 && pilot1.ejectState == 2) ||
+                        (state.playerCount == 2 && pilot1.destroyed == 1 && pilot2.destroyed == 1 &&
+                         (pilot1.ejectState == 2 || pilot2.ejectState == 2));
+    if (landed) {
         endByParachute(game);
+        restartWavesAfterLanding(game);
+    }
     if (state.playerCount == 1 && pilot1.destroyed == 1) {
         endByCrash(game);
         return FrameOutcome::backToMenu;

@@ -12,11 +12,11 @@ using S = SpriteCatalogue;
 
 // clang-format off
 constexpr GuardianRow guardianTable[] = {
-//   group  sprite          start x, y  hp   missile box depth
-    {9,     &S::guardianA,  240, 44,    50,  50},
-    {10,    &S::guardianB,  240, 44,    50,  50},
-    {11,    &S::guardianC,  240, 44,    66,  50},
-    {20,    &S::finalBoss,  260, 80,    200, 80},
+//   group  sprite          start x, y  hp
+    {9,     &S::guardianA,  240, 44,    50},
+    {10,    &S::guardianB,  240, 44,    50},
+    {11,    &S::guardianC,  240, 44,    66},
+    {20,    &S::finalBoss,  260, 80,    200},
 };
 // clang-format on
 

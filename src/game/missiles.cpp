@@ -1,8 +1,9 @@
 #include "game/missiles.hpp"
 
 #include "game/game.hpp"
+#include "game/hits.hpp"
 #include "platform/numbers.hpp"
-#include "sound/sound_effects.hpp"
+#include "game/sound_effects.hpp"
 
 namespace korvalix {
 
@@ -11,28 +12,6 @@ namespace {
 constexpr int16_t missileStep = 4;
 constexpr int16_t rightEdge = 295;  // a missile past this column is gone
 constexpr int16_t noseX = 15, noseY = 16;
-
-// How far below its corner an enemy group can be hit; every bound is exclusive.
-struct HitBox {
-    int firstGroup, lastGroup;
-    int16_t width, above, depth;
-};
-constexpr HitBox hitBoxes[] = {
-    // groups    width above depth
-    {1, 8,       50,   5,    25},
-    {9, 19,      50,   5,    50},
-    {20, 20,     50,   5,    80},
-};
-
-const HitBox& hitBoxOf(int group) {
-    for (const HitBox& box : hitBoxes)
-        if (group >= box.firstGroup && group <= box.lastGroup) return box;
-    return hitBoxes[0];
-}
-
-// Missiles 1..3 belong to pilot 1, 4..6 to pilot 2.
-Pilot& ownerOf(GameState& state, int missile) { return state.pilots[(missile - 1) / 3]; }
-MissileSlot& slotOf(GameState& state, int missile) { return ownerOf(state, missile).missiles[(missile - 1) % 3]; }
 
 const SpriteBlock& missilePicture(const SpriteCatalogue& sprites, int16_t weaponLevel) {
     if (weaponLevel >= 2) return sprites.missileLevel2;
@@ -72,9 +51,9 @@ void launchMissile(Game& game, int pilot) {
 void flyMissile(Game& game, int missile) {
     GameState& state = game.state;
     Screen& screen = game.screen();
-    MissileSlot& slot = slotOf(state, missile);
+    MissileSlot& slot = state.missile(missile);
     if (slot.state != 2) return;
-    const int16_t weaponLevel = ownerOf(state, missile).weaponLevel;
+    const int16_t weaponLevel = state.missileOwner(missile).weaponLevel;
 
     slot.x = add16(slot.x, missileStep);
     screen.put(slot.x, slot.y, missilePicture(game.sprites, weaponLevel));
@@ -88,31 +67,6 @@ void flyMissile(Game& game, int missile) {
     state.probe = {slot.x, slot.y, missileDamage(weaponLevel)};
     state.missileIndex = static_cast<int16_t>(missile);
     hitEnemies(game);
-}
-
-void hitEnemies(Game& game) {
-    GameState& state = game.state;
-    const HitProbe& probe = state.probe;
-    bool hit = false;
-    for (int number = 1; number <= 20; ++number) {
-        EnemyGroup& group = state.group(number);
-        if (group.enabled != 1) continue;
-        const HitBox& box = hitBoxOf(number);
-        if (group.x < probe.x && probe.x < add16(group.x, box.width) && sub16(group.y, box.above) < probe.y &&
-            probe.y < add16(group.y, box.depth)) {
-            // Whatever falls below 1 is blown up by the group's own update later this frame.
-            group.hitPoints = sub16(group.hitPoints, probe.damage);
-            hit = true;
-        }
-    }
-    if (!hit) return;
-
-    // One point per hitting missile, however many groups it hit. The score
-    // stops at the top of its range: a hit there must not end the game.
-    state.score = addSaturated16(state.score, 1);
-    MissileSlot& slot = slotOf(state, state.missileIndex);
-    slot.state = 0;
-    game.screen().fillBox(sub16(slot.x, 2), sub16(slot.y, 2), add16(slot.x, 8), add16(slot.y, 5), state.skyColour);
 }
 
 }  // namespace korvalix

@@ -2,7 +2,7 @@
 
 #include "game/game.hpp"
 #include "platform/numbers.hpp"
-#include "sound/sound_effects.hpp"
+#include "game/sound_effects.hpp"
 
 namespace korvalix {
 

@@ -84,6 +84,25 @@ void runRow(Game& game, const WaveRow& row) {
     }
 }
 
+struct WaveRestart {
+    int16_t lastWave;  // this row takes every wave number up to here
+    int16_t restartAt;
+};
+
+// After a landing the waves start over at the first row of the mission in
+// progress. A guardian fight (waves 8, 14 and 20) counts for the next
+// mission, so a landing there moves play on; during the boss fight (29 and
+// after) nothing changes and the empty timer ends the game as won.
+constexpr std::array<WaveRestart, 5> waveRestarts = {{
+    {3, 0},
+    {7, 4},
+    {13, 9},
+    {19, 15},
+    {28, 21},
+}};
+
+constexpr int16_t restartTimer = 200;
+
 }  // namespace
 
 void advanceWave(Game& game) {
@@ -97,6 +116,18 @@ void advanceWave(Game& game) {
 void clearEnemyGroups(Game& game) {
     // Only the flags: positions, hit points and projectiles stay as they are.
     for (EnemyGroup& group : game.state.enemyGroups) group.enabled = 0;
+}
+
+void restartWavesAfterLanding(Game& game) {
+    GameState& state = game.state;
+    for (const WaveRestart& row : waveRestarts) {
+        if (state.waveNumber <= row.lastWave) {
+            state.waveNumber = row.restartAt;
+            state.waveTimer = restartTimer;
+            break;
+        }
+    }
+    clearEnemyGroups(game);
 }
 
 }  // namespace korvalix

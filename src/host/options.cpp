@@ -9,12 +9,12 @@ const char* const usageText =
     "usage: korvalix [--drive DIR] [--headless] [--script FILE] [--seed N]\n"
     "                [--record FILE] [--screenshot FILE.png] [--dump-screen FILE]\n"
     "                [--dump-state FILE.json] [--show FILE.gif] [--sound] [--audio-out FILE.wav]\n"
-    "                [--fullscreen | --windowed] [--scale N] [--no-sound] [--help]\n"
+    "                [--fullscreen | --windowed] [--scale N] [--no-sound] [--version] [--help]\n"
     "\n"
     "  --drive DIR           the host directory that is drive C:\n"
     "                        (default: the player's own drive, ~/.local/share/korvalix)\n"
     "  --headless            no window, no audio, no real-time pacing\n"
-    "  --script FILE         take the keyboard from a key script\n"
+    "  --script FILE         take the keyboard from a key script (- reads standard input)\n"
     "  --seed N              seed the random generator with N instead of the time of day\n"
     "  --record FILE         write what was played as a key script that replays it\n"
     "  --screenshot FILE     write what is on the screen as PNG when the program ends\n"
@@ -27,6 +27,7 @@ const char* const usageText =
     "  --windowed            start in a window, whatever korvalix.ini says\n"
     "  --no-sound            no sound, whatever korvalix.ini says\n"
     "  --scale N             window of N times 320x240 (default 3), whole-number scaling\n"
+    "  --version             the version of this program\n"
     "  --help                this text\n";
 
 Options parseOptions(int argc, const char* const argv[]) {
@@ -60,11 +61,16 @@ Options parseOptions(int argc, const char* const argv[]) {
         else if (arg == "--windowed") options.windowed = true;
         else if (arg == "--no-sound") options.noSound = true;
         else if (arg == "--scale") options.scale = int(number(value(), 1, 16));
+        else if (arg == "--version") options.version = true;
         else if (arg == "--help" || arg == "-h") options.help = true;
         else throw UsageError("unknown option \"" + std::string(arg) + "\"");
     }
     if (options.fullscreen && options.windowed) throw UsageError("--fullscreen and --windowed exclude each other");
     if (options.sound && options.noSound) throw UsageError("--sound and --no-sound exclude each other");
+    // Headless, nothing but a script can press a key: without one the game
+    // would wait for ever.
+    if (options.headless && !options.script && !options.show)
+        throw UsageError("--headless needs --script FILE (or - for standard input)");
     if (options.audioOut && !(options.headless && options.sound))
         throw UsageError("--audio-out needs --headless and --sound");
     return options;

@@ -1,6 +1,13 @@
 #include "host/run.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -13,10 +20,13 @@
 #include "game/game.hpp"
 #include "game/program.hpp"
 #include "host/dumps.hpp"
+#include "host/installed_data.hpp"
 #include "host/key_script.hpp"
+#include "host/player_drive.hpp"
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
 #include "platform/host.hpp"
+#include "platform/last_words.hpp"
 #include "sound/sound_system.hpp"
 
 namespace korvalix {
@@ -27,24 +37,7 @@ bool writeScreenshot(const Game& game, const fs::path& path) {
     return writePng(path, renderScreen(game.machine.screen));
 }
 
-fs::path playerDataDirectory() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "korvalix";
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : ".") / ".local" / "share" / "korvalix";
-}
-
 namespace {
-
-// Where the installed pictures and data files are: beside the program in a
-// build tree (drive/KORVALIX), or in the installed share directory.
-fs::path installedData() {
-    if (const char* env = std::getenv("KORVALIX_DATA"); env && *env) return env;
-    std::error_code error;
-    fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (!error && fs::is_directory(exe.parent_path() / "drive" / "KORVALIX"))
-        return exe.parent_path() / "drive" / "KORVALIX";
-    return KORVALIX_INSTALLED_DATA;
-}
 
 double secondsSinceMidnight() {
     std::time_t now = std::time(nullptr);
@@ -53,26 +46,84 @@ double secondsSinceMidnight() {
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
 }
 
-void writeOutputs(const Options& options, const Game& game) {
-    if (options.dumpScreen) writeFile(*options.dumpScreen, screenDump(game));
-    if (options.dumpState) writeFile(*options.dumpState, stateJson(game));
-    if (options.screenshot) writeScreenshot(game, *options.screenshot);
+// False when any of them could not be written (each says so on stderr).
+bool writeOutputs(const Options& options, const Game& game) {
+    bool written = true;
+    if (options.dumpScreen) written &= writeFile(*options.dumpScreen, screenDump(game));
+    if (options.dumpState) written &= writeFile(*options.dumpState, stateJson(game));
+    if (options.screenshot) written &= writeScreenshot(game, *options.screenshot);
     if (options.record)
-        writeFile(*options.record, writeKeyScript(game.machine.keyboard.recorded(), game.fixedSeed));
+        written &= writeFile(*options.record, writeKeyScript(game.machine.keyboard.recorded(), game.fixedSeed));
+    return written;
 }
 
-// --show: a fresh machine in graphics mode loads one picture from a host
-// file with the game's decoder. In the window the picture stays until a key.
+// A whole host file given on the command line (a key script, a picture to
+// show), "-" for standard input; a pipe will do. A folder, a device or
+// anything larger than `largest` is refused with a message.
+std::optional<std::string> readHostFile(const fs::path& path, std::size_t largest, std::string& problem) {
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) ||
+        (!standardInput && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))) {
+        ::close(fd);
+        problem = S_ISDIR(status.st_mode) ? "a folder, not a file" : "a device, not a file";
+        return std::nullopt;
+    }
+    if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) > largest) {
+        ::close(fd);
+        problem = "larger than " + std::to_string(largest >> 20) + " MB";
+        return std::nullopt;
+    }
+    // Opened without blocking only so that a device is not waited on.
+    if (!standardInput) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            problem = std::strerror(errno);
+            break;
+        }
+        if (got == 0) break;
+        if (bytes.size() + std::size_t(got) > largest) {
+            problem = "larger than " + std::to_string(largest >> 20) + " MB";
+            break;
+        }
+        bytes.append(buffer, std::size_t(got));
+    }
+    ::close(fd);
+    if (!problem.empty()) return std::nullopt;
+    return bytes;
+}
+
+constexpr std::size_t largestScript = 64u << 20;  // a whole recorded game is well under a megabyte
+
+// --show: a fresh machine in graphics mode (screen and palette all 0) loads
+// one picture from a host file with the game's decoder. In the window the
+// picture stays until a key.
 int showPicture(const Options& options, Game& game) {
-    std::ifstream in(*options.show, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string problem;
+    std::optional<std::string> bytes = readHostFile(*options.show, Files::largestWholeFile, problem);
     Machine& machine = game.machine;
     machine.screen.setMode(ScreenMode::graphics);
+    for (int i = 0; i < 256; ++i) machine.screen.setPaletteEntry(i, 0, 0, 0);
     machine.lastPicture = options.show->filename().string();
+    if (!bytes) {
+        // A file that cannot be read is shown as nothing, which is no GIF87a.
+        sayOnStderr(options.show->string() + ": " + problem);
+        bytes.emplace();
+    }
     try {
-        showGif(machine, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        showGif(machine, std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
         if (!options.headless) machine.keyboard.sleep();
     } catch (const ProgramEnd& end) {
+        if (end.status == 1) sayOnStderr(end.message);
         return end.status;
     }
     return 0;
@@ -80,51 +131,36 @@ int showPicture(const Options& options, Game& game) {
 
 }  // namespace
 
-fs::path layOutPlayerDrive() {
-    fs::path drive = playerDataDirectory();
-    fs::path folder = drive / "KORVALIX";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    fs::path source = installedData();
-    for (const auto& entry : fs::directory_iterator(source, error)) {
-        if (!entry.is_regular_file()) continue;
-        fs::path target = folder / entry.path().filename();
-        // The player's own files stay as the games left them; the pictures
-        // and the help text follow the installed game.
-        std::string name = entry.path().filename().string();
-        bool playersOwn = name == "scores.1" || name == "scores.2" || name == "speed.cfg";
-        if (!fs::exists(target))
-            fs::copy_file(entry.path(), target, error);
-        else if (!playersOwn)
-            fs::copy_file(entry.path(), target, fs::copy_options::update_existing, error);
-    }
-    if (!fs::exists(drive / "korvalix.dat")) {
-        std::ofstream pointer(drive / "korvalix.dat", std::ios::binary);
-        pointer << "C:\\KORVALIX\r\n";
-    }
-    return drive;
-}
-
 int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
                 const std::function<void(const Game*)>& watch) {
     KeyScript script;
     if (options.script) {
-        std::ifstream in(*options.script, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "korvalix: cannot read the script %s\n", options.script->c_str());
+        std::string problem;
+        std::optional<std::string> text = readHostFile(*options.script, largestScript, problem);
+        if (!text) {
+            std::fprintf(stderr, "korvalix: cannot read the script %s: %s\n", options.script->c_str(), problem.c_str());
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
         try {
-            script = parseKeyScript(text.str());
+            script = parseKeyScript(*text);
         } catch (const ScriptError& error) {
             std::fprintf(stderr, "korvalix: %s: %s\n", options.script->c_str(), error.what());
             return 2;
         }
     }
-    fs::path drive = options.drive ? *options.drive : layOutPlayerDrive();
-    if (!fs::is_directory(drive)) {
+    fs::path drive;
+    try {
+        drive = options.drive ? *options.drive : layOutPlayerDrive();
+    } catch (const MissingInstalledData& missing) {
+        std::fprintf(stderr, "korvalix: %s\n", missing.what());
+        return 1;
+    }
+    std::error_code error;
+    if (!fs::exists(drive, error)) {
+        std::fprintf(stderr, "korvalix: the drive %s does not exist\n", drive.c_str());
+        return 2;
+    }
+    if (!fs::is_directory(drive, error)) {
         std::fprintf(stderr, "korvalix: the drive %s is not a directory\n", drive.c_str());
         return 2;
     }
@@ -138,22 +174,23 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
     game->soundRequested = options.sound;
     if (options.script) machine.keyboard.useScript(std::move(script.tokens));
     if (options.record) machine.keyboard.startRecording();
-    // With sound the host hands the audio over each time it keeps real time in step.
+    // With sound the chip answers the ports and its audio goes out at every sync.
     std::optional<SoundSystem> sound;
-    std::optional<SoundedHost> soundedHost;
     if (audio) {
         sound.emplace(*audio);
         sound->attach(machine);
-        soundedHost.emplace(host, *sound);
     }
-    machine.attachHost(soundedHost ? &*soundedHost : &host);
+    machine.attachHost(&host);
 
     if (watch) watch(game.get());
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
     if (watch) watch(nullptr);
+    // The last words stay on the screen until the player has read them.
+    if (status == 1) host.holdLastScreen(machine.screen);
     machine.attachHost(nullptr);
     if (sound) sound->finish(machine.clock.now());
-    writeOutputs(options, *game);
+    // An output that cannot be written fails the run, after it has run.
+    if (!writeOutputs(options, *game) && status == 0) status = 1;
     return status;
 }
 

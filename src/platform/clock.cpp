@@ -12,7 +12,7 @@ float Clock::timer() const {
 void Clock::crossScanOut() {
     // Skip boundaries passed in one long step: one scan-out shows the screen once.
     while (nextScanOut_ <= now_) nextScanOut_ += cost::scanOut;
-    if (scanOutHook_) scanOutHook_();
+    if (syncPoint_) syncPoint_->sync(SyncCause::scanOut);
 }
 
 }  // namespace korvalix

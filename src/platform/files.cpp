@@ -5,27 +5,47 @@
 // the install dialog or leaves in the pointer file, the result stays inside
 // the drive's directory: the parts that could climb out ("..", "."), host
 // separators, empty parts and other drives are refused as "Path not found",
-// and a symbolic link that leads out of the drive is refused the same way.
+// and so is a symbolic link anywhere on the way.
 //
-// A file read is taken into memory whole when it is opened; a file written is
-// gathered in memory and, on close, written to a temporary file beside it
-// that is renamed over the old one, so a failure or a crash never leaves half
-// a high-score table behind.
+// The walk never goes by a host path: it starts at a descriptor of the
+// drive's root opened once, opens each folder relative to the one before
+// without following a link, lists a folder through its own descriptor, and
+// opens, creates, renames and deletes relative to the folder that holds the
+// file. So another program that swaps a folder for a link while the game is
+// on its way finds the game refusing the link, never reading or writing
+// through it. Only the calls of POSIX are used, and, where Linux has it,
+// openat2, which refuses links and climbing out in the kernel itself.
+//
+// A file read as text is read as it goes, field by field, and no field or
+// line grows without bound; a file read whole (a picture) is held only up to
+// a bound. Only regular files are opened: a FIFO, a device or a folder in a
+// file's place is refused at once, never waited on or read forever.
+//
+// A file written is gathered in memory and, on close, written to a temporary
+// file beside it, flushed, and renamed over the old one, so a failure or a
+// crash never leaves half a high-score table behind.
 #include "platform/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <optional>
-#include <system_error>
+#include <utility>
 
 #include "platform/clock.hpp"
 #include "platform/failure.hpp"
 #include "platform/numbers.hpp"
-#include "platform/screen.hpp"
 #include "platform/timing.hpp"
 
 namespace fs = std::filesystem;
@@ -34,19 +54,107 @@ namespace korvalix {
 
 namespace {
 
-// The failures of a channel used the wrong way, and of a file the host will
-// not let us read or write, in the words DOS used for them.
+// The failures of a channel used the wrong way, of a file the host will not
+// let us read or write, and of a disk that will not take what is written, in
+// the words DOS used for them.
 constexpr const char* badFileNumber = "Bad file name or number";
 constexpr const char* badFileMode = "Bad file mode";
 constexpr const char* accessError = "Path/File access error";
+constexpr const char* diskFull = "Disk full";
+constexpr const char* deviceError = "Device I/O error";
+constexpr const char* outOfMemory = "Out of memory";
+constexpr const char* outOfStringSpace = "Out of string space";
 
 constexpr uint8_t endOfFile = 26;  // Ctrl-Z: the end of a text file, whatever follows
 constexpr uint8_t cr = 13, lf = 10;
 
+constexpr const char* temporarySuffix = ".korvalix-new";
+
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+const char* writeFailure(int error) {
+    if (error == ENOSPC || error == EDQUOT) return diskFull;
+    if (error == EIO) return deviceError;
+    return accessError;
+}
+
+// A host descriptor that closes itself.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens `name`, one part with no separator, in the folder `folder`, never
+// through a symbolic link and never anywhere but right inside that folder.
+int openBeneath(int folder, const std::string& name, int flags, mode_t mode = 0) {
+    flags |= O_NOFOLLOW | O_CLOEXEC;
+#if defined(__linux__) && defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+    // Kernels before 5.6 lack openat2, and a sandbox may forbid it: then the
+    // plain call with O_NOFOLLOW, which guards this one part just as well.
+    static bool haveOpenat2 = true;
+    if (haveOpenat2) {
+        open_how how{};
+        how.flags = static_cast<uint64_t>(flags);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        for (;;) {
+            const long fd = ::syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how);
+            if (fd >= 0) return static_cast<int>(fd);
+            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno != ENOSYS && errno != EPERM && errno != E2BIG && errno != EINVAL) return -1;
+            haveOpenat2 = false;
+            break;
+        }
+    }
+#endif
+    for (;;) {
+        const int fd = ::openat(folder, name.c_str(), flags, mode);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+// The names in a folder, read through its own descriptor.
+std::vector<std::string> listFolder(int folder) {
+    std::vector<std::string> names;
+    const int copy = ::dup(folder);
+    if (copy < 0) return names;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);  // the copy shares its offset with every earlier listing
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 // A DOS path taken apart: whether it starts at the root, and its parts.
@@ -80,84 +188,159 @@ DosPath parse(std::string_view text) {
     return path;
 }
 
-// The entry of `folder` whose name matches `part` ignoring case; an exact
+// The entry of a folder whose name matches `part` ignoring case; an exact
 // match wins where a host folder holds names differing only in case.
-std::optional<std::string> findEntry(const fs::path& folder, const std::string& part) {
-    std::error_code error;
+std::optional<std::string> findEntry(const std::vector<std::string>& names, const std::string& part) {
     std::optional<std::string> found;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : names) {
         if (name == part) return name;
         if (sameName(name, part) && (!found || name < *found)) found = name;
     }
     return found;
 }
 
-bool insideDrive(const fs::path& drive, const fs::path& path) {
-    std::error_code error;
-    const fs::path root = fs::weakly_canonical(drive, error);
-    if (error) return false;
-    const fs::path real = fs::weakly_canonical(path, error);
-    if (error) return false;
-    const fs::path rel = real.lexically_relative(root);
-    return !rel.empty() && *rel.begin() != "..";
-}
-
 }  // namespace
 
+// Where a DOS path leads: the folder that holds its last part, open, and
+// that part's host name (empty for the root itself), with the host names
+// from the root down.
+struct Files::Place {
+    Descriptor folder;
+    std::string name;
+    bool exists = false;
+    std::vector<std::string> names;
+};
+
+// The open file: a text file read as it goes, a file read whole, or what is
+// being written with the folder it will be renamed into.
 struct Files::Channel {
     OpenMode mode;
-    fs::path target;
-    std::vector<uint8_t> bytes;  // the whole file read, or what is being written
+    std::string where;           // its DOS path, for the failure messages
+    Descriptor file;             // the file read as text
+    std::vector<uint8_t> bytes;  // a text file's buffer, a whole file read, or what is being written
     std::size_t position = 0;
-    int tempDescriptor = -1;
-    fs::path tempPath;
+    bool drained = false;        // a text file's last byte is in the buffer
+    Descriptor folder;           // for output: the folder the file goes into
+    std::string target, temporary;
+    Descriptor temporaryFile;
+    const FilesHooks* hooks = nullptr;
 
     ~Channel() { discardTemporary(); }
 
     void discardTemporary() {
-        if (tempDescriptor < 0) return;
-        ::close(tempDescriptor);
-        tempDescriptor = -1;
-        std::error_code error;
-        fs::remove(tempPath, error);
+        if (!temporaryFile.valid()) return;
+        temporaryFile.reset();
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
     }
 
-    bool atTextEnd() const { return position >= bytes.size() || bytes[position] == endOfFile; }
+    // Text input: keeps at least one byte ahead in the buffer while the file
+    // has any; what was read is dropped when the buffer is refilled.
+    bool more() {
+        if (position < bytes.size()) return true;
+        if (mode != OpenMode::input || drained) return false;
+        bytes.resize(65536);
+        position = 0;
+        for (;;) {
+            const ssize_t got = ::read(file.get(), bytes.data(), bytes.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw Failure(errno == EIO ? deviceError : accessError, where);
+            if (got == 0) {
+                bytes.clear();
+                drained = true;
+                return false;
+            }
+            bytes.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+    }
+    bool atTextEnd() { return !more() || bytes[position] == endOfFile; }
+    uint8_t peek() { return bytes[position]; }  // only after more() or !atTextEnd()
+    bool nextIs(uint8_t b) { return more() && bytes[position] == b; }
 };
 
-Files::Files(fs::path driveDirectory, Clock& clock) : drive_(std::move(driveDirectory)), clock_(clock) {}
+Files::Files(fs::path driveDirectory, Clock& clock) : drive_(std::move(driveDirectory)), clock_(clock) {
+    root_ = ::open(drive_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
-Files::~Files() = default;
+Files::~Files() {
+    channel_.reset();
+    if (root_ >= 0) ::close(root_);
+}
+
+void Files::fail(const char* message) const {
+    throw Failure(message, channel_ ? channel_->where : std::string());
+}
+
+// The DOS path as the player would read it: from the root, in capitals.
+std::string Files::dosPathOf(std::string_view dosPath) const {
+    std::string text;
+    if (dosPath.size() >= 2 && dosPath[1] == ':') {
+        text = std::string(dosPath);
+    } else if (!dosPath.empty() && dosPath.front() == '\\') {
+        text = "C:" + std::string(dosPath);
+    } else {
+        text = currentDirectory();
+        if (text.back() != '\\') text += '\\';
+        text += dosPath;
+    }
+    // A path read from the pointer file may hold anything; what reaches the
+    // player's terminal holds no control characters.
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127 ? '?' : upper(c);
+    });
+    return text;
+}
 
 // Walks the parts of a DOS path from the root or the current directory. Every
 // part but the last must name an existing folder; the last may be new.
-// Returns the host names from the root down.
-static std::vector<std::string> walk(const fs::path& drive, const std::vector<std::string>& current,
-                                     std::string_view dosPath) {
-    const DosPath path = parse(dosPath);
-    std::vector<std::string> names = path.fromRoot ? std::vector<std::string>{} : current;
-    fs::path folder = drive;
-    for (const std::string& name : names) folder /= name;
-    for (std::size_t i = 0; i < path.parts.size(); ++i) {
-        const bool last = i + 1 == path.parts.size();
-        std::error_code error;
-        if (!fs::is_directory(folder, error)) throw Failure(Failure::pathNotFound);
-        std::optional<std::string> found = findEntry(folder, path.parts[i]);
-        if (!found) {
-            if (!last) throw Failure(Failure::pathNotFound);
-            found = path.parts[i];  // a new name in an existing folder
-        }
-        names.push_back(*found);
-        folder /= *found;
+Files::Place Files::locate(std::string_view dosPath) const {
+    DosPath path;
+    try {
+        path = parse(dosPath);
+    } catch (const Failure& failure) {
+        throw Failure(failure.what(), dosPathOf(dosPath));
     }
-    if (!insideDrive(drive, folder)) throw Failure(Failure::pathNotFound);
-    return names;
+    auto step = [&](std::string_view name) {
+        if (hooks_.beforeStep) hooks_.beforeStep(name);
+    };
+    auto enter = [&](const Descriptor& folder, const std::string& name) {
+        step(name);
+        Descriptor next(openBeneath(folder.get(), name, O_RDONLY | O_DIRECTORY));
+        if (!next.valid()) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
+        return next;
+    };
+
+    Place place;
+    place.folder = Descriptor(root_ >= 0 ? ::dup(root_) : -1);
+    if (!place.folder.valid()) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
+    if (!path.fromRoot) place.names = current_;
+    for (const std::string& name : place.names) place.folder = enter(place.folder, name);
+    for (std::size_t i = 0; i < path.parts.size(); ++i) {
+        step(path.parts[i]);
+        std::optional<std::string> found = findEntry(listFolder(place.folder.get()), path.parts[i]);
+        if (i + 1 == path.parts.size()) {
+            place.exists = found.has_value();
+            place.name = found ? *found : path.parts[i];  // a new name in an existing folder
+        } else {
+            if (!found) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
+            place.folder = enter(place.folder, *found);
+        }
+        place.names.push_back(found ? *found : path.parts[i]);
+    }
+    return place;
 }
 
 fs::path Files::resolve(std::string_view dosPath) const {
+    Place place = locate(dosPath);
+    if (place.exists) {
+        struct stat status {};
+        if (::fstatat(place.folder.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(status.st_mode))
+            throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
+    }
     fs::path path = drive_;
-    for (const std::string& name : walk(drive_, current_, dosPath)) path /= name;
+    for (const std::string& name : place.names) path /= name;
     return path;
 }
 
@@ -171,22 +354,30 @@ std::string Files::currentDirectory() const {
 }
 
 void Files::chdir(std::string_view dosPath) {
-    std::vector<std::string> names = walk(drive_, current_, dosPath);
-    fs::path path = drive_;
-    for (const std::string& name : names) path /= name;
-    std::error_code error;
-    if (!fs::is_directory(path, error)) throw Failure(Failure::pathNotFound);
-    current_ = std::move(names);
+    Place place = locate(dosPath);
+    if (!place.name.empty()) {
+        if (hooks_.beforeStep) hooks_.beforeStep(place.name);
+        Descriptor folder(openBeneath(place.folder.get(), place.name, O_RDONLY | O_DIRECTORY));
+        if (!folder.valid()) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
+    }
+    current_ = std::move(place.names);
 }
 
 // "cd\" without a command interpreter: the root becomes current.
 void Files::goToRoot() { current_.clear(); }
 
 void Files::kill(std::string_view dosName) {
-    const fs::path path = resolve(dosName);
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) throw Failure(Failure::fileNotFound);
-    if (!fs::remove(path, error) || error) throw Failure(accessError);
+    Place place = locate(dosName);
+    const std::string where = dosPathOf(dosName);
+    struct stat status {};
+    if (place.name.empty() || !place.exists ||
+        ::fstatat(place.folder.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        throw Failure(Failure::fileNotFound, where);
+    if (S_ISLNK(status.st_mode)) throw Failure(Failure::pathNotFound, where);
+    if (!S_ISREG(status.st_mode)) throw Failure(accessError, where);
+    if (hooks_.beforeStep) hooks_.beforeStep(place.name);
+    if (::unlinkat(place.folder.get(), place.name.c_str(), 0) != 0)
+        throw Failure(errno == ENOENT ? Failure::fileNotFound : accessError, where);
 }
 
 void Files::open(std::string_view dosName, OpenMode mode) {
@@ -195,43 +386,84 @@ void Files::open(std::string_view dosName, OpenMode mode) {
     abandon();
     auto channel = std::make_unique<Channel>();
     channel->mode = mode;
-    channel->target = resolve(dosName);
-    std::error_code error;
-    const bool exists = fs::exists(channel->target, error);
-    if (exists && fs::is_directory(channel->target, error)) throw Failure(accessError);
+    channel->hooks = &hooks_;
+    channel->where = dosPathOf(dosName);
+    const std::string& where = channel->where;
+    Place place = locate(dosName);
+    if (place.name.empty()) throw Failure(accessError, where);  // the root is a folder
+    auto step = [&](std::string_view name) {
+        if (hooks_.beforeStep) hooks_.beforeStep(name);
+    };
 
     if (mode == OpenMode::output) {
+        // Whatever stands in the file's place must be a file we may replace.
+        struct stat status {};
+        if (::fstatat(place.folder.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(status.st_mode)) throw Failure(Failure::pathNotFound, where);
+            if (!S_ISREG(status.st_mode)) throw Failure(accessError, where);
+        }
         // The temporary is made now, so a folder that cannot be written fails
         // at the open, as it did on the PC.
-        channel->tempPath = channel->target;
-        channel->tempPath += ".korvalix-new";
-        fs::remove(channel->tempPath, error);  // a leftover of a run that was killed mid-write
-        channel->tempDescriptor =
-            ::open(channel->tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (channel->tempDescriptor < 0) throw Failure(accessError);
+        channel->target = place.name;
+        channel->temporary = place.name + temporarySuffix;
+        step(channel->temporary);
+        ::unlinkat(place.folder.get(), channel->temporary.c_str(), 0);  // a leftover of a run killed mid-write
+        step(channel->temporary);
+        channel->temporaryFile =
+            Descriptor(openBeneath(place.folder.get(), channel->temporary, O_WRONLY | O_CREAT | O_EXCL, 0644));
+        if (!channel->temporaryFile.valid()) throw Failure(writeFailure(errno), where);
+        channel->folder = std::move(place.folder);
     } else {
-        if (!exists) {
-            if (mode == OpenMode::input) throw Failure(Failure::fileNotFound);
+        if (!place.exists) {
+            if (mode == OpenMode::input) throw Failure(Failure::fileNotFound, where);
             // A binary open of a missing file creates it empty, as DOS did.
             // No following a dangling link: the new file is made here or nowhere.
-            const int fd = ::open(channel->target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd < 0) throw Failure(accessError);
-            ::close(fd);
+            step(place.name);
+            Descriptor made(openBeneath(place.folder.get(), place.name, O_WRONLY | O_CREAT | O_EXCL, 0644));
+            if (!made.valid()) throw Failure(errno == ELOOP ? Failure::pathNotFound : accessError, where);
         }
-        const int fd = ::open(channel->target.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw Failure(accessError);
-        uint8_t buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                ::close(fd);
-                throw Failure(accessError);
+        // A device is not even opened (opening some does something); what is
+        // opened is opened without blocking, so a FIFO swapped in after this
+        // look cannot hold the game in the open, and only a regular file is taken.
+        struct stat seen {};
+        if (::fstatat(place.folder.get(), place.name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(seen.st_mode))
+            throw Failure(S_ISLNK(seen.st_mode) ? Failure::pathNotFound : accessError, where);
+        step(place.name);
+        Descriptor file(openBeneath(place.folder.get(), place.name, O_RDONLY | O_NONBLOCK));
+        if (!file.valid()) {
+            const int error = errno;
+            throw Failure(error == ELOOP || error == EXDEV ? Failure::pathNotFound
+                          : error == ENOENT            ? Failure::fileNotFound
+                                                       : accessError,
+                          where);
+        }
+        struct stat status {};
+        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) throw Failure(accessError, where);
+        const int flags = ::fcntl(file.get(), F_GETFL);
+        if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+        if (mode == OpenMode::input) {
+            channel->file = std::move(file);
+        } else {
+            // A picture is decoded in place: it is held whole, within a bound.
+            if (static_cast<uint64_t>(status.st_size) > largestWholeFile) throw Failure(outOfMemory, where);
+            channel->bytes.resize(static_cast<std::size_t>(status.st_size));
+            std::size_t have = 0;
+            for (;;) {
+                if (have == channel->bytes.size()) {
+                    // The file may have grown since it was measured.
+                    if (have >= largestWholeFile + 1) throw Failure(outOfMemory, where);
+                    channel->bytes.resize(std::min(have + 65536, largestWholeFile + 1));
+                }
+                const ssize_t got = ::read(file.get(), channel->bytes.data() + have, channel->bytes.size() - have);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) throw Failure(errno == EIO ? deviceError : accessError, where);
+                if (got == 0) break;
+                have += static_cast<std::size_t>(got);
             }
-            if (got == 0) break;
-            channel->bytes.insert(channel->bytes.end(), buffer, buffer + got);
+            if (have > largestWholeFile) throw Failure(outOfMemory, where);
+            channel->bytes.resize(have);
         }
-        ::close(fd);
     }
     channel_ = std::move(channel);
 }
@@ -240,30 +472,47 @@ void Files::close() {
     if (!channel_) return;
     std::unique_ptr<Channel> channel = std::move(channel_);
     if (channel->mode != OpenMode::output) return;
+    auto failed = [&](FileCall call) -> int {
+        return channel->hooks && channel->hooks->fault ? channel->hooks->fault(call) : 0;
+    };
+    // The temporary goes when the channel does, unless it took the old file's place.
+    auto fail = [&](int error) {
+        throw Failure(writeFailure(error), channel->where);
+    };
     // The new content goes down in full, is flushed, and only then takes the
     // old file's place.
     const uint8_t* data = channel->bytes.data();
     std::size_t left = channel->bytes.size();
     while (left > 0) {
-        const ssize_t put = ::write(channel->tempDescriptor, data, left);
+        if (const int error = failed(FileCall::write)) fail(error);
+        const ssize_t put = ::write(channel->temporaryFile.get(), data, left);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) throw Failure(accessError);  // the channel's destructor removes the temporary
+        if (put < 0) fail(errno);
+        if (put == 0) fail(ENOSPC);
         data += put;
         left -= static_cast<std::size_t>(put);
     }
-    if (::fsync(channel->tempDescriptor) != 0 || ::close(channel->tempDescriptor) != 0) {
-        channel->tempDescriptor = -1;
-        std::error_code error;
-        fs::remove(channel->tempPath, error);
-        throw Failure(accessError);
+    if (const int error = failed(FileCall::flush)) fail(error);
+    if (::fsync(channel->temporaryFile.get()) != 0) fail(errno);
+    const int closeError = failed(FileCall::close);
+    const int fd = channel->temporaryFile.release();
+    if (::close(fd) != 0 || closeError) {
+        // Closed either way; a close that fails may have lost what was written.
+        const int error = closeError ? closeError : errno;
+        ::unlinkat(channel->folder.get(), channel->temporary.c_str(), 0);
+        fail(error);
     }
-    channel->tempDescriptor = -1;
-    std::error_code error;
-    fs::rename(channel->tempPath, channel->target, error);
-    if (error) {
-        fs::remove(channel->tempPath, error);
-        throw Failure(accessError);
+    if (hooks_.beforeStep) hooks_.beforeStep(channel->target);
+    const int renameError = failed(FileCall::rename);
+    if (renameError || ::renameat(channel->folder.get(), channel->temporary.c_str(), channel->folder.get(),
+                                  channel->target.c_str()) != 0) {
+        const int error = renameError ? renameError : errno;
+        ::unlinkat(channel->folder.get(), channel->temporary.c_str(), 0);
+        fail(error);
     }
+    // The new name is in place; flushing the folder only makes it last
+    // through a power cut, so a folder that cannot be flushed is no failure.
+    ::fsync(channel->folder.get());
 }
 
 void Files::abandon() { channel_.reset(); }
@@ -272,55 +521,62 @@ bool Files::isOpen() const { return channel_ != nullptr; }
 
 std::string Files::readLine() {
     Channel& ch = reading();
-    if (ch.atTextEnd()) throw Failure(Failure::inputPastEnd);
-    const std::size_t start = ch.position;
+    if (ch.atTextEnd()) fail(Failure::inputPastEnd);
+    long taken = 0;
     std::string line;
     // The whole line as it stands, blanks and commas included. A line ends at
     // CR (with its LF) or, for a file written on the host, at a bare LF.
     while (!ch.atTextEnd()) {
         const uint8_t b = ch.bytes[ch.position++];
+        ++taken;
         if (b == cr) {
-            if (ch.position < ch.bytes.size() && ch.bytes[ch.position] == lf) ++ch.position;
+            if (ch.nextIs(lf)) ++ch.position, ++taken;
             break;
         }
         if (b == lf) break;
+        if (line.size() >= longestField) fail(outOfStringSpace);
         line += static_cast<char>(b);
     }
-    clock_.advance(cost::fileByte * static_cast<long>(ch.position - start));
+    clock_.advance(cost::fileByte * taken);
     return line;
 }
 
 std::string Files::readField() {
     Channel& ch = reading();
-    const std::size_t start = ch.position;
-    while (!ch.atTextEnd() && ch.bytes[ch.position] == ' ') ++ch.position;
-    if (ch.atTextEnd()) throw Failure(Failure::inputPastEnd);
+    long taken = 0;
+    while (!ch.atTextEnd() && ch.peek() == ' ') ++ch.position, ++taken;
+    if (ch.atTextEnd()) fail(Failure::inputPastEnd);
 
     std::string field;
+    auto keep = [&](uint8_t b) {
+        if (field.size() >= longestField) fail(outOfStringSpace);
+        field += static_cast<char>(b);
+    };
     // Ends the field at a comma or a line end, taking that with it; a bare LF
     // does not end a text field and is dropped.
-    auto takeTo = [&](bool keep) {
+    auto takeTo = [&](bool keeping) {
         while (!ch.atTextEnd()) {
             const uint8_t b = ch.bytes[ch.position++];
+            ++taken;
             if (b == ',') return;
             if (b == cr) {
-                if (ch.position < ch.bytes.size() && ch.bytes[ch.position] == lf) ++ch.position;
+                if (ch.nextIs(lf)) ++ch.position, ++taken;
                 return;
             }
             if (b == lf) continue;
-            if (keep) field += static_cast<char>(b);
+            if (keeping) keep(b);
         }
     };
-    if (ch.bytes[ch.position] == '"') {
-        ++ch.position;
-        while (!ch.atTextEnd() && ch.bytes[ch.position] != '"') field += static_cast<char>(ch.bytes[ch.position++]);
-        if (!ch.atTextEnd()) ++ch.position;  // the closing quote
-        takeTo(false);                      // whatever stands after it up to the comma or line end
+    if (ch.peek() == '"') {
+        ++ch.position, ++taken;
+        while (!ch.atTextEnd() && ch.peek() != '"') keep(ch.bytes[ch.position++]), ++taken;
+        if (!ch.atTextEnd()) ++ch.position, ++taken;  // the closing quote
+        takeTo(false);                                // whatever stands after it up to the comma or line end
     } else {
         takeTo(true);
         while (!field.empty() && field.back() == ' ') field.pop_back();
     }
-    clock_.advance(cost::fileByte * static_cast<long>(ch.position - start));
+    clock_.advance(cost::fileByte * taken);
     return field;
 }
 
@@ -330,30 +586,31 @@ std::string Files::readField() {
 // to even, and must fit 16 bits.
 int16_t Files::readNumberField() {
     Channel& ch = reading();
-    const std::size_t start = ch.position;
+    long taken = 0;
     auto blankOrLineEnd = [](uint8_t b) { return b == ' ' || b == cr || b == lf; };
-    while (!ch.atTextEnd() && blankOrLineEnd(ch.bytes[ch.position])) ++ch.position;
-    if (ch.atTextEnd()) throw Failure(Failure::inputPastEnd);
+    while (!ch.atTextEnd() && blankOrLineEnd(ch.peek())) ++ch.position, ++taken;
+    if (ch.atTextEnd()) fail(Failure::inputPastEnd);
 
     std::string token;
     while (!ch.atTextEnd()) {
-        const uint8_t b = ch.bytes[ch.position];
+        const uint8_t b = ch.peek();
         if (b == ' ' || b == ',' || b == cr || b == lf) break;
+        if (token.size() >= longestField) fail(outOfStringSpace);
         token += static_cast<char>(b);
-        ++ch.position;
+        ++ch.position, ++taken;
     }
     // The blanks after the number go with it, and one comma or line end.
-    while (!ch.atTextEnd() && ch.bytes[ch.position] == ' ') ++ch.position;
+    while (!ch.atTextEnd() && ch.peek() == ' ') ++ch.position, ++taken;
     if (!ch.atTextEnd()) {
-        const uint8_t b = ch.bytes[ch.position];
+        const uint8_t b = ch.peek();
         if (b == ',' || b == lf) {
-            ++ch.position;
+            ++ch.position, ++taken;
         } else if (b == cr) {
-            ++ch.position;
-            if (ch.position < ch.bytes.size() && ch.bytes[ch.position] == lf) ++ch.position;
+            ++ch.position, ++taken;
+            if (ch.nextIs(lf)) ++ch.position, ++taken;
         }
     }
-    clock_.advance(cost::fileByte * static_cast<long>(ch.position - start));
+    clock_.advance(cost::fileByte * taken);
 
     std::size_t i = 0;
     auto digitAt = [&](std::size_t k) { return k < token.size() && token[k] >= '0' && token[k] <= '9'; };
@@ -375,7 +632,7 @@ int16_t Files::readNumberField() {
         value *= std::pow(10.0, exponentSign * exponent);
     }
     value = std::nearbyint(sign * value);
-    if (!(value >= -32768.0 && value <= 32767.0)) throw Failure(Failure::overflow);
+    if (!(value >= -32768.0 && value <= 32767.0)) fail(Failure::overflow);
     return static_cast<int16_t>(value);
 }
 
@@ -385,14 +642,14 @@ void Files::write(std::string_view text) {
     clock_.advance(cost::fileByte * static_cast<long>(text.size()));
 }
 
-void Files::writeNumber(int value) { write(Screen::numberText(value)); }
+void Files::writeNumber(int value) { write(numberText(value)); }
 
 void Files::writeLineEnd() { write("\r\n"); }
 
 uint8_t Files::readByte() {
     Channel& ch = reading();
     clock_.advance(cost::fileByte);
-    return ch.position < ch.bytes.size() ? ch.bytes[ch.position++] : 0;
+    return ch.more() ? ch.bytes[ch.position++] : 0;
 }
 
 int16_t Files::readWord() {
@@ -404,16 +661,20 @@ int16_t Files::readWord() {
 std::vector<uint8_t> Files::readBytes(std::size_t count) {
     Channel& ch = reading();
     // Past the end there is nothing to read; those bytes come back as 0.
-    std::vector<uint8_t> out(count, 0);
-    const std::size_t available = std::min(count, ch.bytes.size() - std::min(ch.position, ch.bytes.size()));
-    std::copy_n(ch.bytes.begin() + static_cast<std::ptrdiff_t>(ch.position), available, out.begin());
-    ch.position += available;
+    std::vector<uint8_t> out;
+    while (out.size() < count && ch.more()) {
+        const std::size_t take = std::min(count - out.size(), ch.bytes.size() - ch.position);
+        out.insert(out.end(), ch.bytes.begin() + static_cast<std::ptrdiff_t>(ch.position),
+                   ch.bytes.begin() + static_cast<std::ptrdiff_t>(ch.position + take));
+        ch.position += take;
+    }
+    out.resize(count, 0);
     clock_.advance(cost::fileByte * static_cast<long>(count));
     return out;
 }
 
 std::span<const uint8_t> Files::remainingBytes() const {
-    if (!channel_ || channel_->mode == OpenMode::output) throw Failure(channel_ ? badFileMode : badFileNumber);
+    if (!channel_ || channel_->mode != OpenMode::binary) fail(channel_ ? badFileMode : badFileNumber);
     const Channel& ch = *channel_;
     const std::size_t at = std::min(ch.position, ch.bytes.size());
     return {ch.bytes.data() + at, ch.bytes.size() - at};
@@ -421,19 +682,23 @@ std::span<const uint8_t> Files::remainingBytes() const {
 
 void Files::skipBytes(std::size_t count) {
     Channel& ch = reading();
-    ch.position = std::min(ch.bytes.size(), ch.position + std::min(count, ch.bytes.size()));
+    for (std::size_t left = count; left > 0 && ch.more();) {
+        const std::size_t take = std::min(left, ch.bytes.size() - ch.position);
+        ch.position += take;
+        left -= take;
+    }
     clock_.advance(cost::fileByte * static_cast<long>(count));
 }
 
 Files::Channel& Files::reading() {
-    if (!channel_) throw Failure(badFileNumber);
-    if (channel_->mode == OpenMode::output) throw Failure(badFileMode);
+    if (!channel_) fail(badFileNumber);
+    if (channel_->mode == OpenMode::output) fail(badFileMode);
     return *channel_;
 }
 
 Files::Channel& Files::writing() {
-    if (!channel_) throw Failure(badFileNumber);
-    if (channel_->mode != OpenMode::output) throw Failure(badFileMode);
+    if (!channel_) fail(badFileNumber);
+    if (channel_->mode != OpenMode::output) fail(badFileMode);
     return *channel_;
 }
 

@@ -3,44 +3,51 @@
 #include <algorithm>
 
 #include "platform/clock.hpp"
-#include "platform/failure.hpp"
 
 namespace korvalix {
 
-void Keyboard::useScript(std::vector<ScriptToken> tokens) {
-    script_ = std::move(tokens);
-    scriptPosition_ = 0;
+void Keyboard::useSource(std::unique_ptr<KeySource> source) {
+    source_ = std::move(source);
+    recorder_ = nullptr;
     queue_.clear();
 }
 
-void Keyboard::push(const KeyString& key) {
-    if (scripted() || key.empty()) return;
-    if (queue_.size() < queueLimit) queue_.push_back(key);
+void Keyboard::startRecording() {
+    if (recorder_) return;
+    auto recorder = std::make_unique<RecordingKeys>(std::move(source_));
+    recorder_ = recorder.get();
+    source_ = std::move(recorder);
 }
 
-std::optional<KeyString> Keyboard::nextToken() {
-    if (scriptPosition_ >= script_->size()) throw ProgramEnd{0};
-    const KeyString& key = (*script_)[scriptPosition_++].key;
-    record(key);
-    return key;
+const std::vector<ScriptToken>& Keyboard::recorded() const {
+    static const std::vector<ScriptToken> nothing;
+    return recorder_ ? recorder_->recorded() : nothing;
+}
+
+void Keyboard::useScript(std::vector<ScriptToken> tokens) {
+    useSource(std::make_unique<ScriptKeys>(std::move(tokens)));
+}
+
+void Keyboard::deliver(const KeyString& key) {
+    if (key.empty()) return;
+    if (queue_.size() < queueLimit) queue_.push_back(key);
 }
 
 KeyString Keyboard::pollKey() {
     ++polls_;
     clock_.advance(cost::pollKeyboard);
-    syncHost();
-    if (!queue_.empty()) {
-        KeyString key = queue_.front();
-        queue_.pop_front();
-        // A key that ended a wait was recorded there; the replay's wait leaves
-        // it queued for this poll, just as here.
-        if (!carried_) record(key);
-        carried_ = false;
-        return key;
+    sync(SyncCause::poll);
+    if (queue_.empty()) {
+        answer(keys::none);
+        return keys::none;
     }
-    if (scripted()) return *nextToken();
-    record(keys::none);
-    return keys::none;
+    KeyString key = queue_.front();
+    queue_.pop_front();
+    // A key that ended a wait was answered there; the replay's wait leaves
+    // it queued for this poll, just as here.
+    if (!carried_) answer(key);
+    carried_ = false;
+    return key;
 }
 
 void Keyboard::sleep() {
@@ -51,43 +58,30 @@ void Keyboard::sleep() {
         ~Waiting() { flag = false; }
     } waiting(waitingForKey_);
     for (;;) {
-        if (scripted()) {
-            KeyString key = *nextToken();
-            if (!key.empty()) {
-                queue_.push_back(key);
-                carried_ = true;
-                return;
-            }
-        } else {
-            syncHost();
-            if (!queue_.empty()) {
-                record(queue_.front());
-                carried_ = true;
-                return;
-            }
-            record(keys::none);
+        sync(SyncCause::keyWait);
+        if (!queue_.empty()) {
+            answer(queue_.front());
+            carried_ = true;
+            return;
         }
+        answer(keys::none);
         clock_.advance(cost::waitPollInterval);
-        if (scripted()) syncHost();
     }
 }
 
 void Keyboard::sleep(int seconds) {
     if (!queue_.empty()) return;
+    source_->beginTimedWait();
     cost::Picos end = clock_.now() + seconds * cost::second;
-    if (scripted()) {
-        // A timed wait takes no token: it lasts its whole time.
-        if (scriptPosition_ >= script_->size()) throw ProgramEnd{0};
-        while (clock_.now() < end) {
-            clock_.advance(std::min(cost::waitPollInterval, end - clock_.now()));
-            syncHost();
-        }
-        return;
-    }
     while (clock_.now() < end) {
         clock_.advance(std::min(cost::waitPollInterval, end - clock_.now()));
-        syncHost();
+        sync(SyncCause::timedWait);
         if (!queue_.empty()) return;
+    }
+}
+
+void Keyboard::waitFor(const KeyString& key) {
+    while (pollKey() != key) {
     }
 }
 

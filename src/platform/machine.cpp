@@ -4,24 +4,14 @@
 
 namespace korvalix {
 
-void Machine::attachHost(Host* host) {
-    if (!host) {
-        keyboard.setHostSync(nullptr);
-        clock.setScanOutHook(nullptr);
-        return;
-    }
-    keyboard.setHostSync([this, host] {
-        host->waitUntil(clock.now());
-        host->pumpInput(keyboard);
-        host->present(screen);
-    });
-    // During long stretches without a poll (explosions, typed texts) the host
-    // still shows the screen 70 times a second of virtual time.
-    clock.setScanOutHook([this, host] {
-        host->waitUntil(clock.now());
-        host->present(screen);
-        host->pumpInput(keyboard);
-    });
+void Machine::sync(SyncCause cause) {
+    const cost::Picos now = clock.now();
+    if (host_) host_->waitUntil(now);
+    if (audio_) audio_->update(now);
+    if (host_) host_->pumpInput(keyboard);
+    keyboard.takeInput(cause);
+    if (host_) host_->present(screen);
+    if (cause == SyncCause::scanOut && scanOutWatcher_) scanOutWatcher_();
 }
 
 }  // namespace korvalix

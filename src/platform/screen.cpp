@@ -12,6 +12,8 @@
 
 #include "platform/clock.hpp"
 #include "platform/failure.hpp"
+#include "platform/numbers.hpp"
+#include "platform/vga_palette.hpp"
 
 namespace korvalix {
 
@@ -32,8 +34,10 @@ void Screen::setMode(ScreenMode mode) {
     changed();
     mode_ = mode;
     if (mode == ScreenMode::graphics) {
+        // The BIOS loads its default colours with the mode, so text printed
+        // before any picture shows white on black.
         pixels_.fill(0);
-        palette_.fill(Rgb{});
+        palette_ = vgaDefaultPalette();
         resetView();
     } else {
         cells_.fill(TextCell{});
@@ -364,10 +368,6 @@ void Screen::print(std::string_view item, bool newline) {
 }
 
 void Screen::printNumber(int value, bool newline) { print(numberText(value), newline); }
-
-std::string Screen::numberText(int value) {
-    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -static_cast<long>(value) : value) + " ";
-}
 
 void Screen::setPaletteEntry(int index, int r, int g, int b) {
     // The DAC keeps six bits of each component.

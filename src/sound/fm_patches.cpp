@@ -1,6 +1,6 @@
 #include "sound/fm_patches.hpp"
 
-#include "game/game.hpp"
+#include "platform/ports.hpp"
 
 namespace korvalix {
 
@@ -13,8 +13,7 @@ constexpr int readsAfterValue = 35;
 
 }  // namespace
 
-void writeFmPatch(Game& game, const FmPatch& patch) {
-    Ports& ports = game.machine.ports;
+void writeFmPatch(Ports& ports, const FmPatch& patch) {
     const FmRegisterList& registers = fmChannelRegisters[static_cast<std::size_t>(patch.channel)];
     for (std::size_t k = 0; k < registers.size(); ++k) {
         ports.outPort(Ports::fmAddress, registers[k]);

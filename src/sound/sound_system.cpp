@@ -5,12 +5,15 @@
 namespace korvalix {
 
 SoundSystem::~SoundSystem() {
-    if (machine_) machine_->ports.attachFmChip(nullptr);
+    if (!machine_) return;
+    machine_->ports.attachFmChip(nullptr);
+    machine_->attachAudio(nullptr);
 }
 
 void SoundSystem::attach(Machine& machine) {
     machine_ = &machine;
     machine.ports.attachFmChip(&chip_);
+    machine.attachAudio(this);
 }
 
 void SoundSystem::update(cost::Picos now) {

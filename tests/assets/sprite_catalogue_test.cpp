@@ -2,10 +2,11 @@
 // each from its own rectangle, into its own storage.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "assets/sprite_catalogue.hpp"
-#include "game/game.hpp"
+#include "platform/machine.hpp"
 #include "gif_encoder.hpp"
 #include "gif_files.hpp"
 #include "platform/failure.hpp"
@@ -73,24 +74,26 @@ gif::Picture syntheticSheet() {
 }
 
 struct SheetGame {
-    SheetGame() : game(drive.root) {
+    SheetGame() : machine(drive.root) {
         drive.write("dodezuz3.gif", gif::encodeGif87a(sheet));
-        game.state.sheetFileName = "dodezuz3.gif";
-        game.screen().setMode(ScreenMode::graphics);
-        game.screen().setView(1, 1, 319, 199);  // as the mission sets it just before
+        machine.screen.setMode(ScreenMode::graphics);
+        machine.screen.setView(1, 1, 319, 199);  // as the mission sets it just before
     }
+    void capture() { captureSprites(machine, sheetName, sprites); }
     uint8_t sheetPixel(int x, int y) const { return sheet.pixels[static_cast<std::size_t>(y) * sheet.width + x]; }
 
     TestDrive drive;
     gif::Picture sheet = syntheticSheet();
-    Game game;
+    Machine machine;
+    SpriteCatalogue sprites;
+    std::string sheetName = "dodezuz3.gif";
 };
 
 TEST(SpriteCatalogue, EveryBlockIsCutFromItsRectangleOfTheSheet) {
     SheetGame sheet;
-    captureSprites(sheet.game);
+    sheet.capture();
     for (const Expected& e : sheetLayout) {
-        const SpriteBlock& block = sheet.game.sprites.*e.block;
+        const SpriteBlock& block = sheet.sprites.*e.block;
         const int w = e.x2 - e.x1 + 1, h = e.y2 - e.y1 + 1;
         ASSERT_EQ(block.width, w) << e.name;
         ASSERT_EQ(block.height, h) << e.name;
@@ -102,14 +105,14 @@ TEST(SpriteCatalogue, EveryBlockIsCutFromItsRectangleOfTheSheet) {
     }
     // The sheet stays on the screen, column 0 and row 0 too, and its palette in force.
     for (int y = 0; y < Screen::height; y += 7)
-        for (int x = 0; x < Screen::width; x += 3) ASSERT_EQ(sheet.game.screen().pixel(x, y), sheet.sheetPixel(x, y));
-    EXPECT_EQ(sheet.game.screen().palette()[200], (Rgb{50, 7, 13}));
+        for (int x = 0; x < Screen::width; x += 3) ASSERT_EQ(sheet.machine.screen.pixel(x, y), sheet.sheetPixel(x, y));
+    EXPECT_EQ(sheet.machine.screen.palette()[200], (Rgb{50, 7, 13}));
 }
 
 TEST(SpriteCatalogue, TheMissilesTakeColumnZeroLeftOfThePlayView) {
     SheetGame sheet;
-    captureSprites(sheet.game);
-    const C& sprites = sheet.game.sprites;
+    sheet.capture();
+    const C& sprites = sheet.sprites;
     for (const auto& [block, top] : {std::pair{&sprites.missileLevel0, 40}, {&sprites.missileLevel1, 32},
                                      {&sprites.missileLevel2, 25}})
         for (int row = 0; row < block->height; ++row)
@@ -122,10 +125,10 @@ TEST(SpriteCatalogue, TheMissilesTakeColumnZeroLeftOfThePlayView) {
 
 TEST(SpriteCatalogue, AMissingSheetEndsTheProgramAsAPictureDoes) {
     SheetGame sheet;
-    sheet.game.state.sheetFileName = "dodezuz4.gif";
+    sheet.sheetName = "dodezuz4.gif";
     int status = -1;
     try {
-        captureSprites(sheet.game);
+        sheet.capture();
     } catch (const ProgramEnd& end) {
         status = end.status;
     }

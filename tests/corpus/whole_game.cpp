@@ -10,8 +10,8 @@
 #include "game/frame.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
-#include "host/autopilot.hpp"
 #include "host/dumps.hpp"
+#include "support/autopilot.hpp"
 
 int main(int argc, char* argv[]) {
     using namespace korvalix;
@@ -22,16 +22,12 @@ int main(int argc, char* argv[]) {
     constexpr long frameLimit = 1'000'000;  // far beyond a won game
     try {
         Game game{std::filesystem::path(argv[1])};
-        startAutopilotGame(game, "Tester", 1993);
-        FrameOutcome outcome = FrameOutcome::nextFrame;
-        do {
-            startMission(game);
-            do {
-                outcome = runFrame(game);
-                Pilot& pilot = game.state.pilots[0];
-                if (pilot.energy < 3000) pilot.energy = 3000;
-            } while (outcome == FrameOutcome::nextFrame && game.framesBegun < frameLimit);
-        } while (outcome == FrameOutcome::restartMission);
+        testing::startAutopilotGame(game, "Tester", 1993);
+        const FrameOutcome outcome = playMissions(game, [&](FrameOutcome) {
+            Pilot& pilot = game.state.pilots[0];
+            if (pilot.energy < 3000) pilot.energy = 3000;
+            return game.framesBegun < frameLimit;
+        });
         if (!writeFile(argv[2], stateJson(game)) || !writeFile(argv[3], screenDump(game))) return 1;
         return outcome == FrameOutcome::backToMenu ? 0 : 1;
     } catch (const std::exception& error) {

@@ -10,7 +10,8 @@
 
 #include "configuration_fixture.hpp"
 #include "configuration_run_fixture.hpp"
-#include "frontend/configuration.hpp"
+#include "frontend/game_speed.hpp"
+#include "frontend/install_dialog.hpp"
 #include "platform/timing.hpp"
 
 namespace fs = std::filesystem;
@@ -228,7 +229,7 @@ TEST_F(Configuration, TheSpeedBarRunsLeftwardsFromTwoHundredFifty) {
         // Look at the screen at the scan-out that falls in the pause, before
         // the playfield is cleared again.
         std::vector<uint8_t> shown;
-        g.machine.clock.setScanOutHook([&] { shown.assign(g.screen().pixels(), g.screen().pixels() + 64000); });
+        g.machine.watchScanOuts([&] { shown.assign(g.screen().pixels(), g.screen().pixels() + 64000); });
         const int width = c.right - c.left + 1;
         const cost::Picos drawing = 10 * cost::printCharacter + cost::fillPixel * width * 19;
         g.machine.clock.advance(cost::scanOut - g.machine.clock.now() - drawing - 1);

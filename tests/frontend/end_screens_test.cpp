@@ -28,32 +28,12 @@ protected:
     }
 };
 
-TEST_F(EndScreensTest, ALandingRestartsTheWavesOfTheMissionOrMovesPastItsGuardian) {
-    const struct {
-        int16_t before, after, timerAfter;
-    } cases[] = {
-        {-3, 0, 200}, {0, 0, 200},   {3, 0, 200},   {4, 4, 200},   {7, 4, 200},   {8, 9, 200},   {13, 9, 200},
-        {14, 15, 200}, {19, 15, 200}, {20, 21, 200}, {28, 21, 200}, {29, 29, 77}, {30, 30, 77},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.before);
-        state().waveNumber = c.before;
-        state().waveTimer = 77;
-        state().score = 0;
-        script({keys::esc, keys::enter, keys::space});
-        EXPECT_EQ(run(endByParachute), std::nullopt);
-        EXPECT_EQ(state().waveNumber, c.after);
-        EXPECT_EQ(state().waveTimer, c.timerAfter);
-    }
-}
-
 TEST_F(EndScreensTest, ALandingRecordsTheScoreThenFliesOnInTheSky) {
     script({keys::esc, keys::space});
     EXPECT_EQ(run(endByParachute), std::nullopt);
     EXPECT_EQ(game->machine.lastPicture, "laskuv.gif");
     EXPECT_EQ(readHighScoreTable(*game, "scores.1")[7], (HighScoreRow{120, "Pia"}));
     EXPECT_EQ(state().score, 0);
-    for (const EnemyGroup& group : state().enemyGroups) EXPECT_EQ(group.enabled, 0);
     EXPECT_EQ(screen().pixel(0, 0), 6);
     EXPECT_EQ(screen().pixel(319, 199), 6);
     EXPECT_EQ(screen().pixel(160, 100), 6);

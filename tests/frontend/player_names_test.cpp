@@ -44,7 +44,11 @@ TEST(NameFieldTest, ATypedLineIsOneFieldOrIsAskedForAgain) {
         {"Bob,Ann", std::nullopt},
         {",", std::nullopt},
         {"\"Bob\",Ann", std::nullopt},
-        {"\"Bob\" Ann", std::nullopt},
+        {"\"Bob\" x,Ann", std::nullopt},
+        // Text after the closing quote is dropped.
+        {"\"AB\"CD", "AB"},
+        {"\"Bob\" Ann", "Bob"},
+        {"\"\"Bob", ""},
         // Between quotes a comma would still split the name when its table is
         // read back, so it is refused as well.
         {"\"Bob, Ann\"", std::nullopt},

@@ -29,12 +29,6 @@ TEST_F(EnemyGroups, MissionStartWritesPositionsAndHitPointsOnly) {
     EXPECT_EQ(state.group(11).hitPoints, 66);
 }
 
-TEST_F(EnemyGroups, MissileBoxDepthByGroup) {
-    for (int group : {1, 2, 3, 4, 5, 6, 7, 8}) EXPECT_EQ(missileBoxDepth(group), 25) << "group " << group;
-    for (int group : {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) EXPECT_EQ(missileBoxDepth(group), 50) << "group " << group;
-    EXPECT_EQ(missileBoxDepth(20), 80);
-}
-
 TEST_F(EnemyGroups, DisabledGroupDoesNothing) {
     EnemyGroup& group = only(3, 100, 60, 0);
     group.shot = {2, 50, 40};

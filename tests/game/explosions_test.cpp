@@ -50,7 +50,7 @@ TEST(Explosions, EnemyPictureHoldsThePlay) {
         t.screen().fillBox(1, 1, 319, 199, 40);
         t.state().probe = {c.x, 100, c.kind};
         int scanOuts = 0, pictureSeen = 0;
-        t.game.machine.clock.setScanOutHook([&] {
+        t.game.machine.watchScanOuts([&] {
             ++scanOuts;
             pictureSeen += c.picture && testing::shownAt(t.screen(), t.sprites().*c.picture, c.x, 100);
         });
@@ -82,7 +82,7 @@ TEST(Explosions, RingsThenTheWholePlayAreaIsSky) {
         t.screen().fillBox(1, 1, 319, 199, 40);
         t.state().probe = {c.x, 100, c.kind};
         int scanOuts = 0, ringPixelsSeen = 0;
-        t.game.machine.clock.setScanOutHook([&] {
+        t.game.machine.watchScanOuts([&] {
             ++scanOuts;
             ringPixelsSeen += testing::countColour(t.screen(), 1, 1, 319, 199, c.colour);
         });

@@ -11,7 +11,7 @@
 
 #include "game/game.hpp"
 #include "platform/ports.hpp"
-#include "sound/sound_effects.hpp"
+#include "game/sound_effects.hpp"
 
 namespace korvalix::testing {
 

@@ -114,48 +114,6 @@ TEST(Missiles, DamageByWeaponLevel) {
     }
 }
 
-TEST(Missiles, HitBoxEdges) {
-    // Every bound is open; the depth below the corner is 25, 50 or 80 by group.
-    struct Case {
-        int group;
-        int16_t dx, dy;
-        bool hits;
-    };
-    const Case cases[] = {
-        {1, 1, 0, true},    {1, 0, 0, false},   {1, 49, 0, true},   {1, 50, 0, false},
-        {1, 1, -4, true},   {1, 1, -5, false},  {1, 1, 24, true},   {1, 1, 25, false},
-        {8, 25, 24, true},  {8, 25, 25, false}, {9, 25, 49, true},  {9, 25, 50, false},
-        {19, 25, 49, true}, {19, 25, 50, false}, {19, 25, -5, false}, {20, 25, 79, true},
-        {20, 25, 80, false}, {20, 50, 10, false}, {20, 1, -4, true},
-    };
-    for (const Case& c : cases) {
-        TestGame t(1);
-        t.state().group(c.group) = {1, 120, 70, 5, {}, 0};
-        t.missile(2) = {2, static_cast<int16_t>(120 + c.dx), static_cast<int16_t>(70 + c.dy)};
-        t.state().probe = {t.missile(2).x, t.missile(2).y, 1};
-        t.state().missileIndex = 2;
-        hitEnemies(t.game);
-        const std::string what = "group " + std::to_string(c.group) + " at +" + std::to_string(c.dx) + ",+" +
-                                 std::to_string(c.dy);
-        EXPECT_EQ(t.state().group(c.group).hitPoints, c.hits ? 4 : 5) << what;
-        EXPECT_EQ(t.state().score, c.hits ? 1 : 0) << what;
-        EXPECT_EQ(t.missile(2).state, c.hits ? 0 : 2) << what;
-    }
-}
-
-TEST(Missiles, OnlyEnabledGroupsAreHit) {
-    TestGame t(1);
-    for (int16_t enabled : {0, 2}) {
-        t.state().group(4) = {enabled, 120, 70, 5, {}, 0};
-        t.missile(1) = {2, 130, 75};
-        t.state().probe = {130, 75, 1};
-        t.state().missileIndex = 1;
-        hitEnemies(t.game);
-        EXPECT_EQ(t.state().group(4).hitPoints, 5) << "enabled " << enabled;
-        EXPECT_EQ(t.missile(1).state, 2);
-    }
-}
-
 TEST(Missiles, OneMissileInSeveralBoxesScoresOnce) {
     TestGame t(1);
     t.state().group(2) = {1, 120, 70, 5, {}, 0};

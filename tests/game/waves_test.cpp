@@ -182,5 +182,24 @@ TEST_F(Waves, ClearingTheGroupsTouchesOnlyTheirFlags) {
     EXPECT_EQ(state.powerUpType, 3);
 }
 
+TEST_F(Waves, ALandingRestartsTheWavesOfTheMissionOrMovesPastItsGuardian) {
+    const struct {
+        int16_t before, after, timerAfter;
+    } cases[] = {
+        {-3, 0, 200}, {0, 0, 200},   {3, 0, 200},   {4, 4, 200},   {7, 4, 200},   {8, 9, 200},   {13, 9, 200},
+        {14, 15, 200}, {19, 15, 200}, {20, 21, 200}, {28, 21, 200}, {29, 29, 77}, {30, 30, 77},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        for (EnemyGroup& group : state.enemyGroups) group.enabled = 1;
+        state.waveNumber = c.before;
+        state.waveTimer = 77;
+        restartWavesAfterLanding(game);
+        EXPECT_EQ(state.waveNumber, c.after);
+        EXPECT_EQ(state.waveTimer, c.timerAfter);
+        EXPECT_EQ(enabledGroups(), std::set<int>{});
+    }
+}
+
 }  // namespace
 }  // namespace korvalix::testing

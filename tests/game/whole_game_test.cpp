@@ -12,9 +12,9 @@
 
 #include "enemy_fixture.hpp"
 #include "game/frame.hpp"
-#include "host/autopilot.hpp"
 #include "game/game.hpp"
 #include "game/program.hpp"
+#include "support/autopilot.hpp"
 
 namespace korvalix::testing {
 namespace {
@@ -38,20 +38,21 @@ Played playWholeGame(Game& game) {
     startAutopilotGame(game, "Tester", 1993);
 
     Played played;
-    do {
-        startMission(game);
-        played.sheets.push_back(state.sheetFileName);
-        do {
-            const int16_t row = state.waveNumber;
-            played.lastOutcome = runFrame(game);
-            if (state.waveNumber != row && row >= 0 && row < 30) {
-                played.rowFrame[row] = game.framesBegun;
-                ++played.rowsRun;
-            }
-            Pilot& pilot = state.pilots[0];
-            if (pilot.energy < 3000) pilot.energy = 3000;
-        } while (played.lastOutcome == FrameOutcome::nextFrame && game.framesBegun < frameLimit);
-    } while (played.lastOutcome == FrameOutcome::restartMission);
+    int16_t row = state.waveNumber;
+    bool missionStarted = true;
+    played.lastOutcome = playMissions(game, [&](FrameOutcome outcome) {
+        // The sheet of each mission, as its first frame flies with it.
+        if (missionStarted) played.sheets.push_back(state.sheetFileName);
+        missionStarted = outcome == FrameOutcome::restartMission;
+        if (state.waveNumber != row && row >= 0 && row < 30) {
+            played.rowFrame[row] = game.framesBegun;
+            ++played.rowsRun;
+        }
+        row = state.waveNumber;
+        Pilot& pilot = state.pilots[0];
+        if (pilot.energy < 3000) pilot.energy = 3000;
+        return game.framesBegun < frameLimit;
+    });
     played.frames = game.framesBegun;
     return played;
 }

@@ -224,15 +224,22 @@ TEST_F(SdlInput, TheTitleBarShowsThePauseAndTheSpeedJustSet) {
     EXPECT_EQ(host->title(), "Korvalix");
     game.state.frameKey = "p";
     pump(true);
-    std::string duringPause;
-    game.keyboard().setHostSync([&] {
-        SDL_Delay(SdlHost::eventIntervalMs + 1);
-        host->pumpInput(game.keyboard());
-        duringPause = host->title();
-        game.keyboard().push(" ");
-    });
-    game.keyboard().sleep();  // the frame's pause
-    game.keyboard().setHostSync(nullptr);
+    // The window's sync in the frame's pause: it looks, and a key ends the pause.
+    struct PauseSync : SyncPoint {
+        SdlInput& test;
+        std::string title;
+        explicit PauseSync(SdlInput& t) : test(t) {}
+        void sync(SyncCause) override {
+            SDL_Delay(SdlHost::eventIntervalMs + 1);
+            test.host->pumpInput(test.game.keyboard());
+            title = test.host->title();
+            test.game.keyboard().push(" ");
+        }
+    } pauseSync(*this);
+    game.keyboard().connect(&pauseSync);
+    game.keyboard().sleep();
+    game.keyboard().connect(nullptr);
+    const std::string duringPause = pauseSync.title;
     EXPECT_EQ(duringPause, "Korvalix \u2014 Paused");
     game.keyboard().pollKey();
     game.state.frameKey = "+";

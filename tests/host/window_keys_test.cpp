@@ -39,7 +39,7 @@ TEST(WindowKeys, ARemappedKeyIsRecordedAsTheGamesKeyAndNamesStayLetters) {
     const std::string errors = testing::fileBytes(drive.beside("stderr.txt"));
     EXPECT_EQ(status, 0) << errors;
     const std::string ini = (config / "korvalix" / "korvalix.ini").string();
-    for (const std::string line : {ini + ":3: \"bogus line\" is not a name = value line",
+    for (const std::string& line : {ini + ":3: \"bogus line\" is not a name = value line",
                                    ini + ":5: scale needs a whole number", ini + ":6: unknown section [colours]"})
         EXPECT_NE(errors.find("korvalix: " + line), std::string::npos) << errors;
 

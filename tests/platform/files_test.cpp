@@ -15,6 +15,12 @@
 #include "platform/timing.hpp"
 #include "support/scratch_drive.hpp"
 
+#include "support/limited_child.hpp"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace korvalix {
@@ -284,6 +290,165 @@ TEST_F(FilesTest, ATableWrittenReadsBackTheSame) {
     EXPECT_EQ(files->readField(), "&");
     EXPECT_EQ(failureOf([&] { files->readField(); }), Failure::inputPastEnd);
     files->close();
+}
+
+// Another program swaps the game's folder for a link to a copy outside the
+// drive, at each step of a walk in turn. Whatever step it hits, the game
+// reads only what is inside, or fails; nothing outside is read or written.
+TEST_F(FilesTest, AFolderSwappedForALinkAtAnyStepLeadsNowhereOutside) {
+    const fs::path inside = drive / "Korvalix";
+    const fs::path moved = drive / "Korvalix.real";
+    const fs::path copy = scratch / "outside" / "Korvalix";
+    fs::create_directories(copy);
+    put(copy / "speed.cfg", " 1 \r\n");
+    put(copy / "scores.1", "outside scores");
+    auto lay = [&] {
+        if (fs::is_symlink(inside)) fs::remove(inside);  // the link a swap left
+        if (fs::exists(moved)) {
+            fs::remove_all(inside);
+            fs::rename(moved, inside);
+        }
+        fs::create_directories(inside);
+        for (const auto& entry : fs::directory_iterator(inside)) fs::remove_all(entry.path());
+        put(inside / "speed.cfg", " 5000 \r\n");
+        put(inside / "scores.1", "inside scores");
+    };
+    auto outsideUntouched = [&] {
+        EXPECT_EQ(listing(copy), (std::vector<std::string>{"scores.1", "speed.cfg"}));
+        EXPECT_EQ(get(copy / "speed.cfg"), " 1 \r\n");
+        EXPECT_EQ(get(copy / "scores.1"), "outside scores");
+        EXPECT_EQ(listing(scratch / "outside"), (std::vector<std::string>{"Korvalix", "secret.txt"}));
+    };
+
+    struct Operation {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Operation operations[] = {
+        {"chdir, then read a number", [&] {
+             files->chdir("C:\\KORVALIX");
+             files->open("speed.cfg", OpenMode::input);
+             EXPECT_EQ(files->readNumberField(), 5000);
+             files->close();
+         }},
+        {"read by the full path", [&] {
+             files->open("C:\\KORVALIX\\SPEED.CFG", OpenMode::input);
+             EXPECT_EQ(files->readNumberField(), 5000);
+             files->close();
+         }},
+        {"rewrite a table", [&] {
+             files->chdir("C:\\KORVALIX");
+             files->open("scores.1", OpenMode::output);
+             files->write("new scores");
+             files->close();
+         }},
+        {"open a missing picture, which creates it", [&] {
+             files->open("C:\\KORVALIX\\ALKU.GIF", OpenMode::binary);
+             files->close();
+         }},
+        {"delete a file", [&] { files->kill("C:\\KORVALIX\\SCORES.1"); }},
+    };
+    for (const Operation& operation : operations) {
+        for (int swapAt = 0;; ++swapAt) {
+            SCOPED_TRACE(std::string(operation.name) + ", swapped before step " + std::to_string(swapAt));
+            lay();
+            files = std::make_unique<Files>(drive, clock);
+            int steps = 0;
+            FilesHooks swapper;
+            swapper.beforeStep = [&](std::string_view) {
+                if (steps++ != swapAt) return;
+                fs::rename(inside, moved);
+                fs::create_directory_symlink(copy, inside);
+            };
+            files->setHooks(swapper);
+            const std::string failure = failureOf(operation.run);
+            EXPECT_TRUE(failure.empty() || failure == Failure::pathNotFound || failure == Failure::fileNotFound)
+                << failure;
+            outsideUntouched();
+            files->abandon();
+            if (steps <= swapAt) break;  // the walk was over before this step: every step has had its swap
+        }
+    }
+    lay();
+}
+
+// Whatever stands in a file's place that is not a regular file is refused at
+// once with the access error; a file too large to hold, or a field that never
+// ends, fails as BASIC ran out of room. Each in a child whose address space
+// is 256 MB, so an attempt to hold gigabytes, or to wait forever, shows.
+TEST_F(FilesTest, OnlyRegularFilesAndNothingReadWithoutBound) {
+    const fs::path folder = drive / "Korvalix";
+    ASSERT_EQ(::mkfifo((folder / "speed.cfg").c_str(), 0644), 0);
+    for (const char* sparse : {"hlp.f", "big.gif"}) {
+        put(folder / sparse, "");
+        ASSERT_EQ(::truncate((folder / sparse).c_str(), 6LL << 30), 0) << "a 6 GB sparse file";
+    }
+    fs::create_directories(folder / "pam.gif");
+    const bool device = ::mknod((folder / "alku.gif").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;  // like /dev/zero
+
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        const char* failure;
+    };
+    auto inFolder = [&](const char* name, OpenMode mode, std::function<void()> then = {}) {
+        return [=, this] {
+            files->chdir("KORVALIX");
+            files->open(name, mode);
+            if (then) then();
+        };
+    };
+    std::vector<Case> cases = {
+        {"a FIFO read as text", inFolder("speed.cfg", OpenMode::input), "Path/File access error"},
+        {"a FIFO written", inFolder("speed.cfg", OpenMode::output), "Path/File access error"},
+        {"a FIFO as a picture", inFolder("speed.cfg", OpenMode::binary), "Path/File access error"},
+        {"a folder as a picture", inFolder("pam.gif", OpenMode::binary), "Path/File access error"},
+        {"6 GB as a picture", inFolder("big.gif", OpenMode::binary), "Out of memory"},
+        {"6 GB of zeros as one field", inFolder("hlp.f", OpenMode::input, [this] { files->readField(); }),
+         "Out of string space"},
+        {"6 GB of zeros as one number", inFolder("hlp.f", OpenMode::input, [this] { files->readNumberField(); }),
+         "Out of string space"},
+        {"6 GB of zeros as one line", inFolder("hlp.f", OpenMode::input, [this] { files->readLine(); }),
+         "Out of string space"},
+    };
+    if (device) {
+        cases.push_back({"a device as a picture", inFolder("alku.gif", OpenMode::binary), "Path/File access error"});
+        cases.push_back({"a device as text", inFolder("alku.gif", OpenMode::input), "Path/File access error"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testing::inLimitedChild([&] { return failureOf(c.read); }), c.failure);
+    }
+    if (!device) GTEST_SKIP() << "no device made (not root): the device cases did not run";
+}
+
+// A failure names the file it came from, as the player will read it.
+TEST_F(FilesTest, FailuresNameTheirFile) {
+    files->chdir("KORVALIX");
+    try {
+        files->open("speed.cfg", OpenMode::input);
+        FAIL();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.described(), "File not found (C:\\KORVALIX\\SPEED.CFG)");
+    }
+    put(drive / "Korvalix" / "hlp.f", "one\r\n");
+    files->open("hlp.f", OpenMode::input);
+    files->readField();
+    try {
+        files->readField();
+        FAIL();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.described(), "Input past end of file (C:\\KORVALIX\\HLP.F)");
+    }
+    files->close();
+    // A path from the pointer file may hold anything; no control character
+    // reaches the player's terminal.
+    try {
+        files->chdir("C:\\..\\\x1b[2J\x07");
+        FAIL();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.described(), "Path not found (C:\\..\\?[2J?)");
+    }
 }
 
 }  // namespace

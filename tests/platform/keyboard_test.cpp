@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/clock.hpp"
 #include "platform/failure.hpp"
 #include "platform/keyboard.hpp"
@@ -75,25 +77,30 @@ TEST(Keyboard, RecordingReplaysWhatWasPolled) {
         }
         return seen;
     };
+    // The host delivers the key of step 5 only after three steps of the wait.
+    struct LateHost final : LiveKeys {
+        void feed(Keyboard& keyboard, SyncCause) override {
+            if (pending && ++syncsSincePending == 3) {
+                keyboard.push(keys::space);
+                pending = false;
+            }
+        }
+        bool pending = false;
+        int syncsSincePending = 0;
+    };
     Clock liveClock;
     Keyboard live(liveClock);
+    auto late = std::make_unique<LateHost>();
+    LateHost& host = *late;
+    live.useSource(std::move(late));
     live.startRecording();
-    int pollsSinceArrival = 0;
-    std::function<void()> pendingKeys;
-    live.setHostSync([&] {
-        // The host delivers the key of step 5 only after three steps of the wait.
-        if (pendingKeys && ++pollsSinceArrival == 3) {
-            pendingKeys();
-            pendingKeys = nullptr;
-        }
-    });
     auto liveSeen = play(live, [&](int step) {
         if (step == 1) live.push(keys::left);
         if (step == 3) {
             live.push("a");
             live.push("b");
         }
-        if (step == 5) pendingKeys = [&] { live.push(keys::space); };
+        if (step == 5) host.pending = true;
     });
 
     Clock replayClock;

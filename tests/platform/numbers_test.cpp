@@ -32,5 +32,13 @@ TEST(Numbers, ResultsOutsideSixteenBitsOverflow) {
     EXPECT_THROW(sub16(-32000, 769), Failure);
 }
 
+TEST(NumberText, SignOrBlankDigitsAndOneBlank) {
+    struct Case {
+        int value;
+        const char* text;
+    } const cases[] = {{0, " 0 "}, {3000, " 3000 "}, {-5, "-5 "}, {32767, " 32767 "}, {-32768, "-32768 "}};
+    for (const Case& c : cases) EXPECT_EQ(numberText(c.value), c.text);
+}
+
 }  // namespace
 }  // namespace korvalix

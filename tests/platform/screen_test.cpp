@@ -9,6 +9,7 @@
 #include "platform/clock.hpp"
 #include "platform/failure.hpp"
 #include "platform/screen.hpp"
+#include "platform/vga_palette.hpp"
 #include "platform/timing.hpp"
 
 namespace korvalix {
@@ -40,11 +41,37 @@ TEST_F(ScreenTest, SameModeKeepsEverythingAndGraphicsModeStartsBlank) {
     screen.setMode(ScreenMode::text);
     screen.setMode(ScreenMode::graphics);
     EXPECT_EQ(count(0), Screen::width * Screen::height);
-    EXPECT_EQ(screen.palette()[5], Rgb{});
+    EXPECT_EQ(screen.palette(), vgaDefaultPalette()) << "the BIOS's colours come with the mode";
     EXPECT_EQ(screen.viewX1(), 0);
     EXPECT_EQ(screen.viewY2(), Screen::height - 1);
     EXPECT_EQ(screen.textRow(), 1);
     EXPECT_EQ(screen.textColumn(), 1);
+}
+
+// The default colours, entry by entry where their layout shows: the text
+// mode's sixteen, the greys, the first and last hue of each intensity at
+// full saturation, the turns of the colour circle, and the black tail.
+TEST(VgaDefaultPalette, HoldsTheColoursOfItsLayout) {
+    const auto& palette = vgaDefaultPalette();
+    struct Entry {
+        int index;
+        Rgb colour;
+    };
+    const Entry entries[] = {
+        {0, {0, 0, 0}},      {1, {0, 0, 42}},     {6, {42, 21, 0}},    {7, {42, 42, 42}},
+        {8, {21, 21, 21}},   {9, {21, 21, 63}},   {14, {63, 63, 21}},  {15, {63, 63, 63}},
+        {16, {0, 0, 0}},     {17, {5, 5, 5}},     {23, {24, 24, 24}},  {31, {63, 63, 63}},
+        {32, {0, 0, 63}},    {33, {16, 0, 63}},   {36, {63, 0, 63}},   {40, {63, 0, 0}},
+        {44, {63, 63, 0}},   {48, {0, 63, 0}},    {52, {0, 63, 63}},   {55, {0, 16, 63}},
+        {56, {31, 31, 63}},  {57, {39, 31, 63}},  {80, {45, 45, 63}},  {103, {45, 49, 63}},
+        {104, {0, 0, 28}},   {112, {28, 0, 0}},   {128, {14, 14, 28}}, {152, {20, 20, 28}},
+        {176, {0, 0, 16}},   {186, {16, 8, 0}},   {200, {8, 8, 16}},   {224, {11, 11, 16}},
+        {247, {11, 12, 16}}, {248, {0, 0, 0}},    {255, {0, 0, 0}},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.index);
+        EXPECT_EQ(palette[e.index], e.colour);
+    }
 }
 
 TEST_F(ScreenTest, PaletteKeepsSixBitsOfEachComponent) {
@@ -217,14 +244,6 @@ TEST_F(ScreenTest, PaintFillsUpToTheBorderWithoutRunningOut) {
     screen.paint(0, 0, 7, 4);
     EXPECT_EQ(screen.pixel(319, 0), 7);
     EXPECT_EQ(count(0), 0);
-}
-
-TEST(NumberText, SignOrBlankDigitsAndOneBlank) {
-    struct Case {
-        int value;
-        const char* text;
-    } const cases[] = {{0, " 0 "}, {3000, " 3000 "}, {-5, "-5 "}, {32767, " 32767 "}, {-32768, "-32768 "}};
-    for (const Case& c : cases) EXPECT_EQ(Screen::numberText(c.value), c.text);
 }
 
 // The pixels of one text cell as '#' (text colour) and '.' (colour 0).

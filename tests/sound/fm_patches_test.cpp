@@ -6,7 +6,7 @@
 
 #include "game/game.hpp"
 #include "sound/fm_sound.hpp"
-#include "sound/sound_effects.hpp"
+#include "game/sound_effects.hpp"
 
 namespace korvalix {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/game.hpp"
-#include "sound/sound_effects.hpp"
+#include "game/sound_effects.hpp"
 
 namespace korvalix {
 namespace {

@@ -154,8 +154,7 @@ TEST_F(SoundingGame, EnemiesBlowUpWithTheirExplosionEffectsHeardInTheMix) {
     sound.attach(game.machine);
     RecordingChip recorder(sound.chip());
     game.machine.ports.attachFmChip(&recorder);
-    HeadlessHost headless;
-    SoundedHost host(headless, sound);
+    HeadlessHost host;
     game.machine.attachHost(&host);
     EXPECT_EQ(runProgram(game), 0);
     game.machine.attachHost(nullptr);

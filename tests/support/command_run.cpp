@@ -39,7 +39,8 @@ int runCommand(const std::vector<std::string>& arguments, const CommandFiles& co
     posix_spawn_file_actions_init(&actions);
     const std::string output = command.output ? command.output->string() : "/dev/null";
     const std::string errors = command.errors ? command.errors->string() : "/dev/null";
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const std::string input = command.input ? command.input->string() : "/dev/null";
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 

@@ -10,13 +10,13 @@
 namespace korvalix::testing {
 
 struct CommandFiles {
+    std::optional<std::filesystem::path> input;   // stdin from this file; otherwise /dev/null
     std::optional<std::filesystem::path> output;  // stdout to this file; otherwise /dev/null
     std::optional<std::filesystem::path> errors;  // stderr to this file; otherwise /dev/null
     std::vector<std::string> environment;         // NAME=VALUE, over this process's own
 };
 
-// Runs `arguments` (the program first, searched on the PATH without a slash)
-// with stdin from /dev/null. The exit status; -1 when the program was killed
+// Runs `arguments` (the program first, searched on the PATH without a slash). The exit status; -1 when the program was killed
 // by a signal or could not be started.
 int runCommand(const std::vector<std::string>& arguments, const CommandFiles& files = {});
 

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "assets/gif_decoder.hpp"
 #include "platform/machine.hpp"
@@ -63,11 +65,14 @@ struct ArtFolder {
         std::ofstream(root / "art" / name, std::ios::binary) << text;
     }
     // Runs the builder into out/; its exit status, and what it said in `said`.
-    int build() {
+    // `extra`: further arguments, such as --icons DIR.
+    int build(const std::vector<std::string>& extra = {}) {
         const fs::path builder = testing::korvalixBinary().parent_path() / "tools" / "art_builder";
         testing::CommandFiles files;
         files.errors = root / "said.txt";
-        const int status = testing::runCommand({builder.string(), (root / "art").string(), (root / "out").string()}, files);
+        std::vector<std::string> arguments{builder.string(), (root / "art").string(), (root / "out").string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const int status = testing::runCommand(arguments, files);
         said = readAll(root / "said.txt");
         return status;
     }
@@ -153,6 +158,86 @@ TEST(ArtBuilder, ABrokenSourceNamesItsFileAndLineAndTouchesNoPicture) {
         EXPECT_EQ(readAll(art.root / "out" / "a.gif"), before);
         for (const auto& entry : fs::directory_iterator(art.root / "out"))
             EXPECT_EQ(entry.path().extension(), ".gif") << "a half-written file was left: " << entry.path();
+    }
+}
+
+// The icon's bytes: the RGBA of a hicolor PNG's header, and the window's
+// icon as the SDL host compiles it in.
+struct PngHeader {
+    uint32_t width = 0, height = 0;
+    int colourType = -1;
+};
+
+PngHeader pngHeader(const std::string& bytes) {
+    PngHeader header;
+    if (bytes.size() < 33 || bytes.compare(1, 3, "PNG") != 0 || bytes.compare(12, 4, "IHDR") != 0) return header;
+    auto big = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t k = 0; k < 4; ++k) value = value << 8 | static_cast<uint8_t>(bytes[at + k]);
+        return value;
+    };
+    header.width = big(16);
+    header.height = big(20);
+    header.colourType = static_cast<uint8_t>(bytes[25]);
+    return header;
+}
+
+std::vector<int> includedBytes(const std::string& text) {
+    std::vector<int> bytes;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("//", 0) == 0) continue;
+        std::istringstream numbers(line);
+        for (std::string number; std::getline(numbers, number, ',');)
+            if (!number.empty()) bytes.push_back(std::stoi(number));
+    }
+    return bytes;
+}
+
+TEST(ArtBuilder, DrawsTheIconsFromTheIntactHelicopter) {
+    ArtFolder art;
+    art.write("pixels/helicopter.px", "art heliIntact\n........\n.wwwwww.\n.wwwwww.\n.wwwwww.\n........\nend\n");
+    const fs::path icons = art.root / "icons";
+    ASSERT_EQ(art.build({"--icons", icons.string()}), 0) << art.said;
+
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const PngHeader header = pngHeader(readAll(icons / "hicolor" / name / "apps" / "korvalix.png"));
+        EXPECT_EQ(header.width, static_cast<uint32_t>(size)) << name;
+        EXPECT_EQ(header.height, static_cast<uint32_t>(size)) << name;
+        EXPECT_EQ(header.colourType, 6) << name << ": RGBA";
+    }
+
+    const std::vector<int> window = includedBytes(readAll(icons / "window_icon.inc"));
+    ASSERT_EQ(window.size(), 64u * 64u * 4u);
+    auto pixel = [&](int x, int y) { return std::vector<int>(&window[(y * 64 + x) * 4], &window[(y * 64 + x) * 4 + 4]); };
+    EXPECT_EQ(pixel(0, 0)[3], 0) << "outside the disc the desktop shows through";
+    EXPECT_EQ(pixel(63, 63)[3], 0);
+    EXPECT_EQ(pixel(32, 32), (std::vector<int>{255, 255, 255, 255})) << "the helicopter in the middle";
+    EXPECT_EQ(pixel(32, 6)[3], 255) << "the disc of sky above it";
+    EXPECT_NE(pixel(32, 6), pixel(32, 32));
+}
+
+TEST(ArtBuilder, IconsNeedTheIntactHelicopter) {
+    ArtFolder art;
+    const fs::path icons = art.root / "icons";
+    EXPECT_EQ(art.build({"--icons", icons.string()}), 1);
+    EXPECT_NE(art.said.find("heliIntact"), std::string::npos) << art.said;
+    EXPECT_FALSE(fs::exists(icons / "window_icon.inc"));
+}
+
+TEST(ArtBuilder, AWrongCommandLineIsStatusTwoAndDrawsNothing) {
+    const std::vector<std::string> wrong[] = {
+        {"--icons"},
+        {"--icon", "icons"},
+        {"--icons", "a", "--icons", "b"},
+        {"--preview"},
+    };
+    for (const auto& extra : wrong) {
+        ArtFolder art;
+        EXPECT_EQ(art.build(extra), 2) << extra[0];
+        EXPECT_NE(art.said.find("usage: art_builder"), std::string::npos) << art.said;
+        EXPECT_FALSE(fs::exists(art.root / "out")) << extra[0];
     }
 }
 

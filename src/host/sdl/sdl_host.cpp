@@ -22,6 +22,22 @@ namespace {
 constexpr double maxLagSeconds = 0.25;
 constexpr double minPresentInterval = 1.0 / 65.0;
 
+// The program's icon, the one the desktop menu shows, drawn by the art builder.
+constexpr int windowIconSize = 64;
+constexpr unsigned char windowIcon[] = {
+#include "window_icon.inc"
+};
+static_assert(sizeof windowIcon == windowIconSize * windowIconSize * 4);
+
+void setWindowIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(windowIcon), windowIconSize,
+                                                           windowIconSize, 32, windowIconSize * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;  // a window without its icon still plays
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRemap_(settings.keys) {
@@ -46,6 +62,7 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
         std::fprintf(stderr, "korvalix: no window: %s\n", SDL_GetError());
         return;
     }
+    setWindowIcon(window_);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
@@ -269,6 +286,31 @@ void SdlHost::waitUntil(cost::Picos virtualTime) {
     // game behind and does not sleep.
     double ahead = target - real;
     if (ahead > 0.010) SDL_Delay(Uint32(std::ceil(ahead * 1000.0)));
+}
+
+void SdlHost::holdLastScreen(const Screen& screen) {
+    if (!renderer_) return;
+    exposed_ = true;
+    present(screen);
+    // Waiting on events sleeps: no core spins while the message is read.
+    SDL_Event event;
+    while (SDL_WaitEvent(&event)) {
+        if (event.type == SDL_QUIT) return;
+        if (event.type == SDL_KEYDOWN) {
+            const SDL_Keysym& key = event.key.keysym;
+            if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT)) {
+                if (!event.key.repeat) toggleFullscreen();
+            } else if (key.sym == SDLK_F12) {
+                if (!event.key.repeat) takeScreenshot();
+            } else if (!(key.mod & (KMOD_ALT | KMOD_GUI))) {
+                return;
+            }
+        }
+        if (event.type == SDL_WINDOWEVENT || event.type == SDL_KEYDOWN) {
+            exposed_ = true;
+            present(screen);
+        }
+    }
 }
 
 void SdlHost::toggleFullscreen() {

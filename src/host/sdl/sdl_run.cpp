@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/player_drive.hpp"
 #include "host/run.hpp"
 #include "host/sdl/sdl_audio.hpp"
 #include "host/sdl/sdl_host.hpp"

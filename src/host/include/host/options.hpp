@@ -1,0 +1,38 @@
+#pragma once
+// The port's command line. Without options the game behaves as the DOS game did.
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace korvalix {
+
+struct Options {
+    std::optional<std::filesystem::path> drive;
+    bool headless = false;
+    std::optional<std::filesystem::path> script;
+    std::optional<double> seed;
+    std::optional<std::filesystem::path> record;
+    std::optional<std::filesystem::path> screenshot;
+    std::optional<std::filesystem::path> dumpScreen;
+    std::optional<std::filesystem::path> dumpState;
+    std::optional<std::filesystem::path> show;
+    bool sound = false;
+    std::optional<std::filesystem::path> audioOut;
+    bool fullscreen = false;
+    bool windowed = false;  // --windowed: over korvalix.ini's fullscreen
+    bool noSound = false;   // --no-sound: over korvalix.ini's sound
+    int scale = 0;  // 0: about three times, with the 4:3 shape
+    bool version = false;
+    bool help = false;
+};
+
+// A command line that cannot be used: the message names the problem (exit status 2).
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Options parseOptions(int argc, const char* const argv[]);
+extern const char* const usageText;
+
+}  // namespace korvalix

@@ -1,6 +1,0 @@
-#pragma once
-// FM sound effects: one patch of fifteen register values per effect.
-namespace korvalix {
-struct Game;
-void playEffect(Game& game, int effect);  // returns at once while soundDisabled is 1
-}  // namespace korvalix

@@ -289,12 +289,14 @@ void SdlHost::waitUntil(cost::Picos virtualTime) {
 }
 
 void SdlHost::holdLastScreen(const Screen& screen) {
-    if (!renderer_) return;
+    if (!renderer_ && !surface_) return;
     exposed_ = true;
     present(screen);
-    // Waiting on events sleeps: no core spins while the message is read.
+    // Waiting on events sleeps: no core spins while the message is read. A
+    // stop signal ends the wait as a key does.
     SDL_Event event;
-    while (SDL_WaitEvent(&event)) {
+    while (!stopRequested()) {
+        if (!SDL_WaitEventTimeout(&event, 100)) continue;
         if (event.type == SDL_QUIT) return;
         if (event.type == SDL_KEYDOWN) {
             const SDL_Keysym& key = event.key.keysym;

@@ -1,11 +1,48 @@
 #include "host/key_script.hpp"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace korvalix {
 
 namespace {
+
+// A seed as a decimal number, written in the fewest digits that read back
+// the same. The page's C++ library lacks the floating-point conversions of
+// <charconv>; there the C library stands in, held to the same form.
+#if defined(__cpp_lib_to_chars)
+bool readDecimal(std::string_view text, double& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+std::string writeDecimal(double value) {
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error;
+    return std::string(buffer, end);
+}
+#else
+bool readDecimal(std::string_view text, double& value) {
+    if (text.empty() || text.find_first_not_of("0123456789-.eE") != std::string_view::npos) return false;
+    const std::string copy(text);
+    char* end = nullptr;
+    value = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size();
+}
+
+std::string writeDecimal(double value) {
+    char buffer[64];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+        if (std::strtod(buffer, nullptr) == value) break;
+    }
+    return buffer;
+}
+#endif
 
 struct NamedKey {
     std::string_view name;
@@ -87,9 +124,7 @@ KeyScript parseKeyScript(std::string_view text) {
         if (first && token.starts_with("seed=")) {
             std::string_view number = token.substr(5);
             double seed = 0;
-            auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), seed);
-            if (error != std::errc() || end != number.data() + number.size() || number.empty())
-                fail(line, token, "bad seed");
+            if (!readDecimal(number, seed)) fail(line, token, "bad seed");
             script.seed = seed;
             first = false;
             continue;
@@ -131,10 +166,7 @@ std::string tokenName(const KeyString& key) {
 std::string writeKeyScript(const std::vector<ScriptToken>& tokens, std::optional<double> seed) {
     std::string out = "# korvalix key script\n";
     if (seed) {
-        char buffer[64];
-        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *seed);
-        (void)error;
-        out += "seed=" + std::string(buffer, end) + "\n";
+        out += "seed=" + writeDecimal(*seed) + "\n";
     }
     int onLine = 0;
     for (std::size_t i = 0; i < tokens.size();) {

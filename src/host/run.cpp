@@ -185,6 +185,7 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
     if (watch) watch(game.get());
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
     if (watch) watch(nullptr);
+    host.showLast(machine.screen);
     // The last words stay on the screen until the player has read them.
     if (status == 1) host.holdLastScreen(machine.screen);
     machine.attachHost(nullptr);

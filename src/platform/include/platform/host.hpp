@@ -2,7 +2,7 @@
 // What a host does for the machine, and nothing more: show the screen, move
 // pending input into the keyboard queue, keep real time in step with virtual
 // time. The machine's sync calls them, with the audio, in one order. Hosts:
-// the SDL window, headless and the browser.
+// the SDL window, headless and the page.
 #include "platform/timing.hpp"
 
 namespace korvalix {
@@ -22,6 +22,9 @@ public:
     virtual void pumpInput(Keyboard& keyboard) = 0;
     // Sleep until real time reaches the moment `virtualTime` stands for.
     virtual void waitUntil(cost::Picos virtualTime) = 0;
+    // The run is over and this is its last screen (the page keeps it on its
+    // canvas, whatever the last present skipped).
+    virtual void showLast(const Screen&) {}
     // After a fatal message: keep showing the last screen until a key or the
     // window's close, as DOS left it on the monitor. Nothing to hold headless.
     virtual void holdLastScreen(const Screen& screen) { (void)screen; }

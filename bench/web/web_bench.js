@@ -1,0 +1,135 @@
+'use strict';
+// The page's figures, printed and not asserted:
+//   - the site's size, plain and gzipped, file by file with what each is;
+//   - the time from navigation to the title picture (median of a few loads);
+//   - the CPU share of the page over 30 s of scripted play in headless
+//     Chromium, beside the native window's over the same 30 s.
+//   NODE_PATH=build-web/npm/node_modules node bench/web/web_bench.js
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const t = require('../../tests/web/support');
+
+const what = {
+  'korvalix.wasm': 'the game, its hosts and the OPL2 core, compiled',
+  'korvalix.js': 'Emscripten\'s runtime: file system, IndexedDB, sleeps',
+  'korvalix.data': 'the installed drive: eleven pictures, help text, scores, speed',
+  'page.js': 'the page: canvas, keys, pads, touch, sound, drive',
+  'index.html': 'the page', 'style.css': 'the page\'s layout', 'sw.js': 'the offline copy',
+  'manifest.webmanifest': 'the app manifest', 'licenses.html': 'the licences', 'adplug-COPYING.txt': 'the LGPL',
+};
+
+function siteSize() {
+  let plain = 0, gzipped = 0;
+  const rows = [];
+  for (const name of fs.readdirSync(t.site).sort()) {
+    const bytes = fs.readFileSync(path.join(t.site, name));
+    const packed = zlib.gzipSync(bytes, { level: 9 }).length;
+    plain += bytes.length;
+    gzipped += packed;
+    rows.push([name, bytes.length, packed, what[name] || (name.endsWith('.png') ? 'an icon' : '')]);
+  }
+  console.log('site size (bytes)            plain    gzipped');
+  for (const [name, p, g, w] of rows) console.log(`  ${name.padEnd(24)} ${String(p).padStart(9)} ${String(g).padStart(9)}  ${w}`);
+  console.log(`  ${'total'.padEnd(24)} ${String(plain).padStart(9)} ${String(gzipped).padStart(9)}`);
+}
+
+async function timeToTitle(browser, site) {
+  const title = t.nativeRun({ script: 'idle*3', seed: 1 });
+  const times = [];
+  for (let i = 0; i < 7; ++i) {
+    const { context, page } = await t.openPage(browser);
+    const start = Date.now();
+    await page.goto(site.url);
+    await t.waitForPicture(page, title.png, 30000);
+    times.push(Date.now() - start);
+    await context.close();
+  }
+  title.cleanUp();
+  times.sort((a, b) => a - b);
+  console.log(`navigation to the title picture: median ${times[3]} ms (fastest ${times[0]}, slowest ${times[6]}, 7 loads)`);
+}
+
+// User and system time of a process and all its descendants, in seconds.
+function cpuSeconds(rootPid) {
+  const ticks = 100;  // USER_HZ
+  const children = new Map();
+  const stats = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const text = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      const parent = Number(fields[1]);
+      stats.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticks);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch { /* gone meanwhile */ }
+  }
+  let total = 0;
+  const walk = (pid) => { total += stats.get(pid) || 0; for (const child of children.get(pid) || []) walk(child); };
+  walk(rootPid);
+  return total;
+}
+
+const playSeconds = 30;
+
+async function pageCpuShare(browser, site) {
+  const { context, page } = await t.openPage(browser);
+  const script = t.script('long_game.txt');
+  await page.goto(t.pageAddress(site.url, { script }));
+  await t.sleep(2000);  // past loading
+  const pid = browser.process().pid;
+  const before = cpuSeconds(pid);
+  await t.sleep(playSeconds * 1000);
+  const used = cpuSeconds(pid) - before;
+  const frames = await page.evaluate('window.korvalixResult');
+  await context.close();
+  console.log(`page, ${playSeconds} s of scripted play: ${(100 * used / playSeconds).toFixed(1)} % of one core` +
+              ` (all of Chromium's processes)${frames ? ' - the script ended early' : ''}`);
+}
+
+async function windowCpuShare() {
+  const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-bench-'));
+  fs.cpSync(t.readyDrive, path.join(drive, 'drive'), { recursive: true });
+  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1024x768x24', t.binary, '--drive', path.join(drive, 'drive'),
+                                   '--script', path.join(__dirname, '..', '..', 'tests', 'web', 'scripts', 'long_game.txt')],
+                      { stdio: 'ignore', env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+  await t.sleep(2000);
+  const game = () => {
+    for (const entry of fs.readdirSync('/proc'))
+      if (/^\d+$/.test(entry)) {
+        try { if (fs.readlinkSync(`/proc/${entry}/exe`) === t.binary && cpuSeconds(Number(entry)) >= 0) {
+          const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+          const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+          if (Number(fields[1]) > 1) return Number(entry);
+        } } catch { /* not ours */ }
+      }
+    return null;
+  };
+  const pid = game();
+  if (!pid) { console.log('native window: could not be started'); child.kill(); return; }
+  const before = cpuSeconds(pid);
+  await t.sleep(playSeconds * 1000);
+  const used = cpuSeconds(pid) - before;
+  process.kill(pid, 'SIGTERM');
+  await new Promise((resolve) => child.on('exit', resolve));
+  fs.rmSync(drive, { recursive: true, force: true });
+  console.log(`native window, the same ${playSeconds} s: ${(100 * used / playSeconds).toFixed(1)} % of one core (the game's process)`);
+}
+
+(async () => {
+  siteSize();
+  const browser = await t.launchBrowser();
+  const site = await t.startSite();
+  try {
+    await timeToTitle(browser, site);
+    await pageCpuShare(browser, site);
+  } finally {
+    await browser.close();
+    site.server.close();
+  }
+  await windowCpuShare();
+})().catch((error) => { console.error(error); process.exit(1); });

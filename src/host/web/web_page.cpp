@@ -1,0 +1,36 @@
+#include "host/web/web_page.hpp"
+
+#include <charconv>
+
+namespace korvalix {
+
+PageRun readPageRun(const std::function<std::optional<std::string>(const char*)>& parameter) {
+    PageRun run;
+    auto flag = [&](const char* name) {
+        std::optional<std::string> value = parameter(name);
+        if (!value || *value == "0" || value->empty()) return false;
+        if (*value != "1") run.problem = std::string(name) + "=" + *value + ": only 1 or 0";
+        return true;
+    };
+    if (std::optional<std::string> seed = parameter("seed")) {
+        long n = 0;
+        auto [end, error] = std::from_chars(seed->data(), seed->data() + seed->size(), n);
+        if (error != std::errc() || end != seed->data() + seed->size() || n < -2147483647L || n > 2147483647L)
+            run.problem = "seed needs a whole number from -2147483647 to 2147483647, not \"" + *seed + "\"";
+        else
+            run.seed = double(n);
+    }
+    run.script = parameter("script");
+    run.sound = flag("sound");
+    run.fast = flag("fast");
+    std::optional<std::string> drive = parameter("drive");
+    if (drive && *drive != "saved" && *drive != "bare")
+        run.problem = "drive=" + *drive + ": only saved or bare";
+    if (drive == "bare")
+        run.drive = PageDrive::bare;
+    else if (run.script && drive != "saved")
+        run.drive = PageDrive::fresh;
+    return run;
+}
+
+}  // namespace korvalix

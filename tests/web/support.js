@@ -1,0 +1,141 @@
+'use strict';
+// What the browser tests share: the site on a local server, Debian's
+// chromium through puppeteer-core, native headless runs of the same scripts
+// to hold the page against, and the page's console watched for errors.
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { serveSite } = require('./site_server');
+
+const root = path.resolve(__dirname, '..', '..');
+const source = root;
+const site = path.resolve(process.env.KORVALIX_SITE || path.join(root, 'build-web', 'site'));
+const binary = path.resolve(process.env.KORVALIX_BINARY || path.join(root, 'build', 'korvalix'));
+const readyDrive = path.resolve(process.env.KORVALIX_DRIVE || path.join(root, 'build', 'drive'));
+const scripts = path.join(__dirname, 'scripts');
+
+function script(name) {
+  return fs.readFileSync(path.join(scripts, name), 'utf8');
+}
+
+// Debian's chromium, headless, with nothing fetched from anywhere.
+async function launchBrowser() {
+  const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--no-first-run', '--disable-default-apps', '--mute-audio'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+}
+
+// The site on a free port, for the whole run.
+async function startSite() {
+  const server = await serveSite(site);
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// A page in its own browser context (its own IndexedDB), with every page
+// error and console error collected.
+async function openPage(browser, { touch = false } = {}) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => { if (message.type() === 'error') problems.push(`console error: ${message.text()}`); });
+  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+  if (touch) await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
+  else await page.setViewport({ width: 1024, height: 800 });
+  return { context, page, problems };
+}
+
+function pageAddress(url, params) {
+  const search = new URLSearchParams(params).toString();
+  return search ? `${url}?${search}` : url;
+}
+
+// window.korvalixResult once the run has ended.
+async function resultOf(page, timeout = 120000) {
+  await page.waitForFunction('window.korvalixResult !== undefined', { timeout, polling: 100 });
+  return page.evaluate('window.korvalixResult');
+}
+
+// A native headless run of the same script on a fresh copy of the ready
+// drive: its exit status, state, screenshot and the drive it leaves.
+function nativeRun({ script: text, seed, sound = false, pointerFile = true }) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-web-'));
+  const drive = path.join(dir, 'drive');
+  fs.cpSync(readyDrive, drive, { recursive: true });
+  if (!pointerFile) fs.rmSync(path.join(drive, 'korvalix.dat'));
+  fs.writeFileSync(path.join(dir, 'script.txt'), text);
+  const args = ['--headless', '--drive', drive, '--script', path.join(dir, 'script.txt'),
+                '--dump-state', path.join(dir, 'state.json'), '--screenshot', path.join(dir, 'shot.png')];
+  if (seed !== undefined) args.push('--seed', String(seed));
+  if (sound) args.push('--sound', '--audio-out', path.join(dir, 'sound.wav'));
+  let status = 0;
+  try {
+    execFileSync(binary, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (error) {
+    status = error.status;
+  }
+  return {
+    status,
+    state: JSON.parse(fs.readFileSync(path.join(dir, 'state.json'), 'utf8')),
+    png: fs.readFileSync(path.join(dir, 'shot.png')).toString('base64'),
+    drive,
+    cleanUp: () => fs.rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+// How the canvas differs from a PNG (decoded by the browser itself):
+// null when every pixel is the same.
+async function canvasDifference(page, pngBase64) {
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const scratch = document.createElement('canvas');
+    scratch.width = image.width;
+    scratch.height = image.height;
+    const context = scratch.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const want = context.getImageData(0, 0, image.width, image.height).data;
+    const screen = document.querySelector('canvas');
+    if (screen.width !== image.width || screen.height !== image.height)
+      return `the canvas is ${screen.width}x${screen.height}, the screenshot ${image.width}x${image.height}`;
+    const got = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    let differ = 0, first = -1;
+    for (let i = 0; i < want.length; i += 4)
+      if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) {
+        if (first < 0) first = i / 4;
+        ++differ;
+      }
+    return differ ? `${differ} pixels differ, the first at (${first % image.width}, ${Math.floor(first / image.width)})` : null;
+  }, pngBase64);
+}
+
+// Waits until the canvas shows exactly the PNG; the milliseconds it took.
+async function waitForPicture(page, pngBase64, timeout = 30000) {
+  const start = Date.now();
+  let difference = 'nothing drawn yet';
+  while (Date.now() - start < timeout) {
+    difference = await canvasDifference(page, pngBase64);
+    if (difference === null) return Date.now() - start;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`the picture never came: ${difference}`);
+}
+
+// Presses keys as a player does, with a pause for the game to take each.
+async function press(page, keys, pause = 120) {
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await new Promise((resolve) => setTimeout(resolve, pause));
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+module.exports = {
+  source, site, binary, readyDrive, script, launchBrowser, startSite, openPage, pageAddress, resultOf, nativeRun,
+  canvasDifference, waitForPicture, press, sleep,
+};

@@ -7,7 +7,8 @@ namespace korvalix {
 
 const KeyAction* findKeyAction(std::string_view name) {
     for (const KeyAction& action : keyActions)
-        if (std::ranges::equal(action.name, name, [](char a, char b) {
+        if (action.name.size() == name.size() &&
+            std::equal(action.name.begin(), action.name.end(), name.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
             }))
             return &action;

@@ -177,7 +177,8 @@ private:
                 continue;
             }
             const std::string lower = lowerCase(hostName);
-            auto taken = std::ranges::find_if(bindings, [&](const Binding& b) { return lowerCase(b.hostName) == lower; });
+            auto taken = std::find_if(bindings.begin(), bindings.end(),
+                                      [&](const Binding& b) { return lowerCase(b.hostName) == lower; });
             if (taken != bindings.end()) {
                 warn(std::string("the ") + what + " \"" + std::string(hostName) + "\" already gives " +
                      std::string(taken->action->name) + "; it stays there");

@@ -10,12 +10,12 @@
 #include "host/options.hpp"
 #include "host/player_drive.hpp"
 #include "host/run.hpp"
+#include "host/stop_signals.hpp"
 #include "host/version.hpp"
 #include "host/wav_writer.hpp"
 #include "platform/last_words.hpp"
 #ifdef KORVALIX_HAVE_SDL
-#include "host/sdl/sdl_audio.hpp"
-#include "host/sdl/sdl_host.hpp"
+#include "host/sdl/sdl_run.hpp"
 #endif
 
 namespace {
@@ -37,6 +37,7 @@ int runMain(int argc, char* argv[]) {
         std::fputs(versionText().c_str(), stdout);
         return 0;
     }
+    catchStopSignals();
     if (options.headless) {
         HeadlessHost host;
         // Headless, the sound is heard only through --audio-out.
@@ -48,15 +49,7 @@ int runMain(int argc, char* argv[]) {
         return runKorvalix(options, host, wav ? &*wav : nullptr);
     }
 #ifdef KORVALIX_HAVE_SDL
-    SdlHostSettings settings;
-    settings.fullscreen = options.fullscreen;
-    settings.scale = options.scale;
-    settings.screenshotDirectory = playerDataDirectory() / "screenshots";
-    SdlHost host(settings);
-    if (!host.opened()) return 1;
-    std::optional<SdlAudio> audio;
-    if (options.sound) audio.emplace();
-    return runKorvalix(options, host, audio && audio->opened() ? &*audio : nullptr);
+    return runWindow(options);
 #else
     std::fprintf(stderr, "korvalix: built without a window; use --headless\n");
     return 2;

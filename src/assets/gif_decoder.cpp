@@ -247,7 +247,8 @@ void decodeImage(Machine& machine, std::span<const uint8_t> bytes, std::size_t& 
     };
 
     Clock& clock = machine.clock;
-    uint8_t* const screen = machine.screen.pixels();
+    const Screen::RawStores stores(machine.screen);
+    uint8_t* const screen = stores.pixels();
     Cursor cursor{image.left, image.top, 0, 8, false, 0};
     // The plain case, kept in locals: x, the row in screen memory, and the x
     // a string must stay below to land inside that row (none off the screen).

@@ -85,6 +85,7 @@ void installDialog(Game& game) {
     screen.print(std::string(1, cursorBlock));
 
     // The keyboard is polled without pause; only a key does anything.
+    const Keyboard::ReadingLine typing(game.keyboard());
     for (;;) {
         const KeyString key = game.keyboard().pollKey();
         if (key.empty()) continue;

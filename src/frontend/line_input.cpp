@@ -25,6 +25,7 @@ bool typeable(const KeyString& key) {
 std::string readEchoedLine(Game& game, std::size_t longest) {
     Screen& screen = game.screen();
     Keyboard& keyboard = game.keyboard();
+    const Keyboard::ReadingLine typing(keyboard);
     const int row = screen.textRow();
     const int startColumn = screen.textColumn();
     const std::size_t room = startColumn <= Screen::textColumnsGraphics

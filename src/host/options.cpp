@@ -9,7 +9,7 @@ const char* const usageText =
     "usage: korvalix [--drive DIR] [--headless] [--script FILE] [--seed N]\n"
     "                [--record FILE] [--screenshot FILE.png] [--dump-screen FILE]\n"
     "                [--dump-state FILE.json] [--show FILE.gif] [--sound] [--audio-out FILE.wav]\n"
-    "                [--fullscreen] [--scale N] [--version] [--help]\n"
+    "                [--fullscreen | --windowed] [--scale N] [--no-sound] [--version] [--help]\n"
     "\n"
     "  --drive DIR           the host directory that is drive C:\n"
     "                        (default: the player's own drive, ~/.local/share/korvalix)\n"
@@ -24,6 +24,8 @@ const char* const usageText =
     "  --sound               play the FM sound effects (the game is silent without it)\n"
     "  --audio-out FILE.wav  with --headless --sound: render the audio into a WAV file\n"
     "  --fullscreen          start in fullscreen (Alt+Enter switches)\n"
+    "  --windowed            start in a window, whatever korvalix.ini says\n"
+    "  --no-sound            no sound, whatever korvalix.ini says\n"
     "  --scale N             window of N times 320x240 (default 3), whole-number scaling\n"
     "  --version             the version of this program\n"
     "  --help                this text\n";
@@ -56,11 +58,15 @@ Options parseOptions(int argc, const char* const argv[]) {
         else if (arg == "--sound") options.sound = true;
         else if (arg == "--audio-out") options.audioOut = value();
         else if (arg == "--fullscreen") options.fullscreen = true;
+        else if (arg == "--windowed") options.windowed = true;
+        else if (arg == "--no-sound") options.noSound = true;
         else if (arg == "--scale") options.scale = int(number(value(), 1, 16));
         else if (arg == "--version") options.version = true;
         else if (arg == "--help" || arg == "-h") options.help = true;
         else throw UsageError("unknown option \"" + std::string(arg) + "\"");
     }
+    if (options.fullscreen && options.windowed) throw UsageError("--fullscreen and --windowed exclude each other");
+    if (options.sound && options.noSound) throw UsageError("--sound and --no-sound exclude each other");
     // Headless, nothing but a script can press a key: without one the game
     // would wait for ever.
     if (options.headless && !options.script && !options.show)

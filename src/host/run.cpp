@@ -112,7 +112,7 @@ int showPicture(const Options& options, Game& game) {
     std::optional<std::string> bytes = readHostFile(*options.show, Files::largestWholeFile, problem);
     Machine& machine = game.machine;
     machine.screen.setMode(ScreenMode::graphics);
-    machine.screen.palette().fill(Rgb{});
+    for (int i = 0; i < 256; ++i) machine.screen.setPaletteEntry(i, 0, 0, 0);
     machine.lastPicture = options.show->filename().string();
     if (!bytes) {
         // A file that cannot be read is shown as nothing, which is no GIF87a.
@@ -131,7 +131,8 @@ int showPicture(const Options& options, Game& game) {
 
 }  // namespace
 
-int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
+int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
+                const std::function<void(const Game*)>& watch) {
     KeyScript script;
     if (options.script) {
         std::string problem;
@@ -181,7 +182,9 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio) {
     }
     machine.attachHost(&host);
 
+    if (watch) watch(game.get());
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
+    if (watch) watch(nullptr);
     host.showLast(machine.screen);
     // The last words stay on the screen until the player has read them.
     if (status == 1) host.holdLastScreen(machine.screen);

@@ -16,16 +16,25 @@ constexpr std::array<uint32_t, 16> textColours = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+}  // namespace
+
+std::array<uint32_t, 256> argbPalette(const Screen& screen) {
+    std::array<uint32_t, 256> argb;
+    for (int i = 0; i < 256; ++i) {
+        const Rgb& c = screen.palette()[i];
+        argb[i] = 0xFF000000u | uint32_t(expand(c.r)) << 16 | uint32_t(expand(c.g)) << 8 | expand(c.b);
+    }
+    return argb;
+}
+
+namespace {
+
 template <typename Put>
 void walk(const Screen& screen, int& width, int& height, Put put) {
     if (screen.mode() == ScreenMode::graphics) {
         width = Screen::width;
         height = Screen::height;
-        std::array<uint32_t, 256> rgb;
-        for (int i = 0; i < 256; ++i) {
-            const Rgb& c = screen.palette()[i];
-            rgb[i] = uint32_t(expand(c.r)) << 16 | uint32_t(expand(c.g)) << 8 | expand(c.b);
-        }
+        const std::array<uint32_t, 256> rgb = argbPalette(screen);
         const uint8_t* pixels = screen.pixels();
         for (int i = 0; i < Screen::width * Screen::height; ++i) put(i, rgb[pixels[i]]);
         return;

@@ -52,6 +52,11 @@ KeyString Keyboard::pollKey() {
 
 void Keyboard::sleep() {
     if (!queue_.empty()) return;
+    struct Waiting {
+        bool& flag;
+        explicit Waiting(bool& f) : flag(f) { flag = true; }
+        ~Waiting() { flag = false; }
+    } waiting(waitingForKey_);
     for (;;) {
         sync(SyncCause::keyWait);
         if (!queue_.empty()) {

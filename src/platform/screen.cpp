@@ -31,6 +31,7 @@ Screen::Screen(Clock& clock) : clock_(clock) {}
 
 void Screen::setMode(ScreenMode mode) {
     if (mode == mode_) return;  // the same mode again keeps screen, palette and view
+    changed();
     mode_ = mode;
     if (mode == ScreenMode::graphics) {
         // The BIOS loads its default colours with the mode, so text printed
@@ -47,10 +48,12 @@ void Screen::setMode(ScreenMode mode) {
 
 void Screen::clear() {
     if (mode_ == ScreenMode::text) {
+        changed();
         cells_.fill(TextCell{});
     } else {
         const int w = viewX2_ - viewX1_ + 1;
         for (int y = viewY1_; y <= viewY2_; ++y) std::memset(&pixels_[y * width + viewX1_], 0, w);
+        changed();
         clock_.advance(cost::fillPixel * w * (viewY2_ - viewY1_ + 1));
     }
     textRow_ = 1;
@@ -59,9 +62,11 @@ void Screen::clear() {
 
 void Screen::clearAll() {
     if (mode_ == ScreenMode::text) {
+        changed();
         cells_.fill(TextCell{});
     } else {
         pixels_.fill(0);
+        changed();
         clock_.advance(cost::fillPixel * width * height);
     }
     textRow_ = 1;
@@ -85,6 +90,7 @@ void Screen::setView(int x1, int y1, int x2, int y2, int fill, int frame) {
     const int w = viewX2_ - viewX1_ + 1;
     for (int y = viewY1_; y <= viewY2_; ++y) std::memset(&pixels_[y * width + viewX1_], fillByte, w);
     long written = static_cast<long>(w) * (viewY2_ - viewY1_ + 1);
+    changed();
     clock_.advance(cost::fillPixel * written);
 
     // The frame runs one pixel outside the view; whatever of it falls off the
@@ -107,6 +113,7 @@ void Screen::setView(int x1, int y1, int x2, int y2, int fill, int frame) {
             ++framed;
         }
     }
+    changed();
     clock_.advance(cost::linePixel * framed);
 }
 
@@ -120,6 +127,7 @@ void Screen::resetView() {
 void Screen::pset(int x, int y, int colour) {
     if (x < viewX1_ || x > viewX2_ || y < viewY1_ || y > viewY2_) return;
     pixels_[y * width + x] = static_cast<uint8_t>(colour);
+    changed();
     clock_.advance(cost::linePixel);
 }
 
@@ -145,6 +153,7 @@ void Screen::line(int x1, int y1, int x2, int y2, int colour) {
             y1 += sy;
         }
     }
+    changed();
     clock_.advance(cost::linePixel * written);
 }
 
@@ -168,6 +177,7 @@ void Screen::box(int x1, int y1, int x2, int y2, int colour) {
             ++written;
         }
     }
+    changed();
     clock_.advance(cost::linePixel * written);
 }
 
@@ -181,6 +191,7 @@ void Screen::fillBox(int x1, int y1, int x2, int y2, int colour) {
     if (x1 > x2 || y1 > y2) return;
     const int w = x2 - x1 + 1;
     for (int y = y1; y <= y2; ++y) std::memset(&pixels_[y * width + x1], static_cast<uint8_t>(colour), w);
+    changed();
     clock_.advance(cost::fillPixel * w * (y2 - y1 + 1));
 }
 
@@ -212,6 +223,7 @@ void Screen::circle(int x, int y, int r, int colour, float aspect) {
         // A flat ellipse is a line (or, with both radii 0, one point).
         for (long ex = 0; ex <= rx; ++ex) plot4(ex, 0);
         for (long ey = 1; ey <= ry; ++ey) plot4(0, ey);
+        changed();
         clock_.advance(cost::circlePoint * points);
         return;
     }
@@ -243,6 +255,7 @@ void Screen::circle(int x, int y, int r, int colour, float aspect) {
         }
         --ey;
     }
+    changed();
     clock_.advance(cost::circlePoint * points);
 }
 
@@ -285,6 +298,7 @@ void Screen::paint(int x, int y, int fill, int border) {
             }
         }
     }
+    changed();
     clock_.advance(cost::paintPixel * visits);
 }
 
@@ -317,6 +331,7 @@ void Screen::put(int x, int y, const SpriteBlock& block) {
         throw Failure(Failure::illegalFunctionCall);
     for (int row = 0; row < h; ++row)
         std::memcpy(&pixels_[(y + row) * width + x], &block.pixels[static_cast<std::size_t>(row) * w], w);
+    changed();
     clock_.advance(cost::putCall + cost::putPixel * w * h);
 }
 
@@ -347,6 +362,7 @@ void Screen::print(std::string_view item, bool newline) {
         drawGlyph(textRow_, textColumn_, static_cast<uint8_t>(ch));
         ++textColumn_;
     }
+    changed();
     clock_.advance(cost::printCharacter * static_cast<long>(item.size()));
     if (newline) nextRow();
 }
@@ -355,6 +371,7 @@ void Screen::printNumber(int value, bool newline) { print(numberText(value), new
 
 void Screen::setPaletteEntry(int index, int r, int g, int b) {
     // The DAC keeps six bits of each component.
+    changed();
     palette_[static_cast<uint8_t>(index)] = {uint8_t(r & 63), uint8_t(g & 63), uint8_t(b & 63)};
 }
 
@@ -381,11 +398,13 @@ void Screen::scrollIfNeeded() {
     if (mode_ == ScreenMode::text) {
         std::copy(cells_.begin() + textColumnsText, cells_.end(), cells_.begin());
         std::fill(cells_.end() - textColumnsText, cells_.end(), TextCell{});
+        changed();
         return;
     }
     constexpr int rowBytes = 8 * width;
     std::memmove(pixels_.data(), pixels_.data() + rowBytes, pixels_.size() - rowBytes);
     std::memset(pixels_.data() + pixels_.size() - rowBytes, 0, rowBytes);
+    changed();
     clock_.advance(cost::fillPixel * width * height);
 }
 

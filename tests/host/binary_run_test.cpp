@@ -69,6 +69,8 @@ TEST(BinaryRun, BadCommandLinesAndScriptsEndWithStatusTwo) {
         {"left*3 nonsense", {}},
         {"idle", {"--frobnicate"}},
         {"idle", {"--seed", "many"}},
+        {"idle", {"--fullscreen", "--windowed"}},
+        {"idle", {"--sound", "--no-sound"}},
     };
     for (const auto& c : cases) {
         ScratchDrive drive;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,61 @@ TEST(TextMode, PrintsIntoTheCellsWithForegroundAndBackground) {
     screen.clear();
     EXPECT_TRUE(std::all_of(cells.begin(), cells.end(), [](const TextCell& c) { return c == TextCell{}; }));
     EXPECT_THROW(screen.locate(1, 81), Failure);
+}
+
+}  // namespace
+}  // namespace korvalix
+
+namespace korvalix {
+namespace {
+
+// A window converts and uploads a picture only when the change count moved:
+// every operation that can alter what is shown must move it, and nothing
+// else should (a count that moves on every poll would cost a conversion each).
+TEST_F(ScreenTest, ChangeCountMovesWithEveryChangeOfThePicture) {
+    SpriteBlock sprite = block(4, 4, 7);
+    struct Case {
+        const char* operation;
+        std::function<void(Screen&)> run;
+        bool changes;
+    } cases[] = {
+        {"pset", [](Screen& s) { s.pset(5, 5, 1); }, true},
+        {"line", [](Screen& s) { s.line(0, 0, 10, 10, 2); }, true},
+        {"box", [](Screen& s) { s.box(0, 0, 10, 10, 3); }, true},
+        {"fillBox", [](Screen& s) { s.fillBox(0, 0, 10, 10, 4); }, true},
+        {"circle", [](Screen& s) { s.circle(50, 50, 10, 5); }, true},
+        {"paint", [](Screen& s) { s.paint(100, 100, 6, 200); }, true},
+        {"put", [&](Screen& s) { s.put(20, 20, sprite); }, true},
+        {"print", [](Screen& s) { s.print("AB"); }, true},
+        {"clear", [](Screen& s) { s.clear(); }, true},
+        {"clearAll", [](Screen& s) { s.clearAll(); }, true},
+        {"view with fill", [](Screen& s) { s.setView(10, 10, 20, 20, 1, 2); }, true},
+        {"palette entry", [](Screen& s) { s.setPaletteEntry(9, 1, 2, 3); }, true},
+        {"text mode", [](Screen& s) { s.setMode(ScreenMode::text); }, true},
+        {"raw stores", [](Screen& s) { Screen::RawStores stores(s); stores.pixels()[0] = 9; }, true},
+        {"capture", [&](Screen& s) { s.capture(0, 0, 3, 3, sprite); }, false},
+        {"locate", [](Screen& s) { s.locate(3, 3); }, false},
+        {"text colour", [](Screen& s) { s.setTextColour(12); }, false},
+        {"clip view", [](Screen& s) { s.setView(0, 0, 100, 100); }, false},
+        {"the same mode", [](Screen& s) { s.setMode(ScreenMode::graphics); }, false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = screen.changeCount();
+        c.run(screen);
+        EXPECT_EQ(screen.changeCount() != before, c.changes) << c.operation;
+        screen.setMode(ScreenMode::graphics);
+        screen.resetView();
+    }
+}
+
+// The picture decoder stores straight into screen memory between scan-outs:
+// while it does, every look must see a change, or a half-loaded picture
+// would stay on the window.
+TEST_F(ScreenTest, RawStoresCountAsAChangeAtEveryLook) {
+    Screen::RawStores stores(screen);
+    const uint64_t first = screen.changeCount();
+    stores.pixels()[100] = 3;
+    EXPECT_NE(screen.changeCount(), first);
 }
 
 }  // namespace

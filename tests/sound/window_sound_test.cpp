@@ -71,7 +71,8 @@ TEST(WindowSound, DiskDriverGetsEverySoundWhole) {
     // end, which a leak check would take for ours; the headless runs are
     // checked instead.
     windowFiles.environment = {"ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=disk",
-                               "SDL_DISKAUDIOFILE=" + drive.beside("played.raw").string()};
+                               "SDL_DISKAUDIOFILE=" + drive.beside("played.raw").string(),
+                               "XDG_CONFIG_HOME=" + drive.beside("config").string()};
     ASSERT_EQ(testing::runCommand(headless, headlessFiles), 0) << testing::fileBytes(*headlessFiles.errors);
     const auto rendered = sounds(samplesOf(drive.beside("rendered.wav"), 44));
     ASSERT_GT(rendered.size(), std::size_t(FmSound::sampleRate));

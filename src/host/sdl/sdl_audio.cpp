@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "sound/fm_sound.hpp"
 
 namespace korvalix {
@@ -24,11 +27,44 @@ QueueFix keepQueue(std::size_t queued, std::size_t zeroRun, std::span<const int1
     return fix;
 }
 
-SdlAudio::SdlAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "korvalix: no audio device (%s); playing on silent\n", SDL_GetError());
-        return;
+namespace {
+
+// The audio libraries under SDL (ALSA, PulseAudio, JACK) write their own
+// complaints on stderr when they find no device; the player gets one line of
+// ours instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
     }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
+SdlAudio::SdlAudio() {
+    {
+        QuietStderr quiet;
+        openDevice();
+    }
+    if (device_ == 0) std::fprintf(stderr, "korvalix: no audio device; playing on silent\n");
+}
+
+void SdlAudio::openDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     want.freq = FmSound::sampleRate;
     want.format = AUDIO_S16SYS;
@@ -38,10 +74,7 @@ SdlAudio::SdlAudio() {
     // queue always takes our own samples.
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-        std::fprintf(stderr, "korvalix: no audio device (%s); playing on silent\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (device_ == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 SdlAudio::~SdlAudio() {

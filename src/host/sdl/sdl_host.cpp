@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "game/game.hpp"
 #include "host/png_writer.hpp"
+#include "host/stop_signals.hpp"
 #include "host/screen_image.hpp"
 #include "host/sdl/sdl_keys.hpp"
 #include "platform/failure.hpp"
@@ -38,17 +40,24 @@ void setWindowIcon(SDL_Window* window) {
 
 }  // namespace
 
-SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings) {
+SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRemap_(settings.keys) {
+    // SIGINT and SIGTERM are ours: they end the game as closing the window does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "korvalix: no window: %s\n", SDL_GetError());
         return;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    int scale = settings.scale > 0 ? settings.scale : 3;
+    WindowSize asked{320 * 3, 240 * 3};
+    if (settings.scale > 0) asked = {320 * settings.scale, 240 * settings.scale};
+    else if (settings.width > 0 && settings.height > 0) asked = {settings.width, settings.height};
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+    firstSize_ = fitWindow(asked, settings.scale > 0 ? settings.scale : 0, {usable.w, usable.h});
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Korvalix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                               240 * scale, flags);
+    window_ = SDL_CreateWindow("Korvalix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, firstSize_.width,
+                               firstSize_.height, flags);
     if (!window_) {
         std::fprintf(stderr, "korvalix: no window: %s\n", SDL_GetError());
         return;
@@ -62,15 +71,38 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings) {
         window_ = nullptr;
         return;
     }
+    SDL_RendererInfo info{};
+    keepsSurface_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (keepsSurface_) {
+        // No GPU: the window's own surface, drawn band by band, is cheaper
+        // than a software renderer's whole pictures.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        surface_.emplace(window_, settings.scale > 0);
+        if (!surface_->usable()) {
+            surface_.reset();
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
+    }
+    if (renderer_) screenTexture_.emplace(SDL_GetWindowPixelFormat(window_));
     // 320x200 shown as 320x240: the pixels keep the height they had on a 4:3 monitor.
-    SDL_RenderSetLogicalSize(renderer_, 320, 240);
-    if (settings.scale > 0) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    if (renderer_) {
+        SDL_RenderSetLogicalSize(renderer_, 320, 240);
+        if (settings.scale > 0) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    }
     SDL_StartTextInput();
+    if (settings.fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+        cursorShown_ = false;
+    }
+    pads_.emplace(settings.pad);
     realStart_ = SDL_GetPerformanceCounter();
+    lastMouseMove_ = SDL_GetTicks();
 }
 
 SdlHost::~SdlHost() {
-    if (texture_) SDL_DestroyTexture(texture_);
+    pads_.reset();
+    screenTexture_.reset();  // before the renderer it belongs to
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -78,46 +110,64 @@ SdlHost::~SdlHost() {
 
 void SdlHost::present(const Screen& screen) {
     shown_ = &screen;
-    if (!renderer_) return;
+    if (!renderer_ && !surface_) return;
     // Polls and scan-outs come well over 100 times a second; the display
     // needs a picture only when it changed, and no more often than it refreshes.
+    const uint64_t changes = screen.changeCount();
+    if (!exposed_ && changes == shownChanges_) return;
     Uint64 now = SDL_GetPerformanceCounter();
     if (!exposed_ && double(now - lastPresent_) < minPresentInterval * double(SDL_GetPerformanceFrequency()))
         return;
     lastPresent_ = now;
-    int width = 0, height = 0;
-    renderScreenArgb(screen, argb_, width, height);
-    if (!exposed_ && width == textureWidth_ && height == textureHeight_ && argb_ == shownArgb_) return;
-    if (!texture_ || width != textureWidth_ || height != textureHeight_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        textureWidth_ = width;
-        textureHeight_ = height;
+    shownChanges_ = changes;
+    if (surface_) {
+        surface_->present(screen, exposed_);
+        exposed_ = false;
+        return;
     }
-    SDL_UpdateTexture(texture_, nullptr, argb_.data(), width * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (!screenTexture_->update(renderer_, screen) && !exposed_) return;
+    // The software renderer draws into the window's own surface, which keeps
+    // the black bars from the last clear; other renderers start each picture
+    // on an undefined back buffer.
+    if (exposed_ || !keepsSurface_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    SDL_RenderCopy(renderer_, screenTexture_->texture(), nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    shownArgb_.swap(argb_);
     exposed_ = false;
 }
 
 void SdlHost::pumpInput(Keyboard& keyboard) {
+    if (stopRequested()) throw ProgramEnd{0};
+    observeGame(keyboard);
     // A screen that polls without pause asks many thousand times a second;
-    // the window's events need looking at once a millisecond at most.
+    // the window's events need looking at every few milliseconds at most,
+    // and each look asks the display server once.
     Uint64 now = SDL_GetPerformanceCounter();
-    if (now - lastPump_ < SDL_GetPerformanceFrequency() / 1000) return;
+    if (now - lastPump_ < SDL_GetPerformanceFrequency() * eventIntervalMs / 1000) return;
     lastPump_ = now;
+    const Uint32 nowMs = SDL_GetTicks();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    pads_->poll(nowMs);
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         switch (event.type) {
             case SDL_QUIT: throw ProgramEnd{0};
             case SDL_WINDOWEVENT:
                 exposed_ = true;  // resized, exposed, moved: draw again even if nothing changed
+                windowEvent(event.window);
+                break;
+            case SDL_MOUSEMOTION:
+                lastMouseMove_ = nowMs;
+                if (!cursorShown_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+                    SDL_ShowCursor(SDL_ENABLE);
+                    cursorShown_ = true;
+                }
                 break;
             case SDL_KEYDOWN: {
                 const SDL_Keysym& key = event.key.keysym;
+                swallowText_ = false;
                 if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT)) {
                     if (!event.key.repeat) toggleFullscreen();
                     break;
@@ -127,16 +177,97 @@ void SdlHost::pumpInput(Keyboard& keyboard) {
                     break;
                 }
                 if (key.mod & (KMOD_ALT | KMOD_GUI)) break;  // the desktop's shortcuts are not the game's
+                // A remapped key gives its action's key and not its own
+                // character; a typed line takes every key as it is.
+                if (const KeyString* remapped = keyboard.readingLine() ? nullptr : keyRemap_.find(key.sym)) {
+                    keyboard.push(*remapped);
+                    swallowText_ = true;
+                    break;
+                }
                 keyboard.push(keyStringForKeyDown(key.sym, key.mod));
                 break;
             }
             case SDL_TEXTINPUT:
+                if (swallowText_) {
+                    swallowText_ = false;
+                    break;
+                }
                 if (SDL_GetModState() & (KMOD_ALT | KMOD_GUI)) break;
                 keyboard.push(keyStringForText(event.text.text));
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION: pads_->handle(event, keyboard, inPlay_, nowMs); break;
             default: break;
         }
     }
+    pads_->repeat(keyboard, inPlay_, nowMs);
+    // The pointer hides in fullscreen, and after two idle seconds in a window.
+    if (cursorShown_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP ||
+                         SDL_TICKS_PASSED(nowMs, lastMouseMove_ + 2000))) {
+        SDL_ShowCursor(SDL_DISABLE);
+        cursorShown_ = false;
+    }
+    showTitle(nowMs);
+}
+
+void SdlHost::watch(const Game* game) {
+    game_ = game;
+    inPlay_ = false;
+    paused_ = false;
+    if (!game) return;
+    // What the record holds now is where the game starts, not news.
+    seenFrames_ = game->framesBegun;
+    seenPolls_ = game->machine.keyboard.polls();
+    for (int i = 0; i < 2; ++i) {
+        seenEnergy_[i] = game->state.pilots[i].energy;
+        seenDestroyed_[i] = game->state.pilots[i].destroyed;
+    }
+    seenSpeed_ = game->state.gameSpeed;
+}
+
+// What the record says after each poll: whether frames run, a pilot hit,
+// the pause, the speed.
+void SdlHost::observeGame(const Keyboard& keyboard) {
+    if (!game_) return;
+    const GameState& state = game_->state;
+    // A frame polls once; screens (the key chart too) poll on their own.
+    if (game_->framesBegun != seenFrames_) inPlay_ = true;
+    else if (keyboard.polls() != seenPolls_) inPlay_ = false;
+    seenFrames_ = game_->framesBegun;
+    seenPolls_ = keyboard.polls();
+    for (int i = 0; i < 2; ++i) {
+        const Pilot& pilot = state.pilots[i];
+        if (inPlay_ && pilot.destroyed == 1 && seenDestroyed_[i] == 0) pads_->rumble(i + 1, true);
+        else if (inPlay_ && pilot.energy < seenEnergy_[i]) pads_->rumble(i + 1, false);
+        seenEnergy_[i] = pilot.energy;
+        seenDestroyed_[i] = pilot.destroyed;
+    }
+    if (inPlay_ && state.gameSpeed != seenSpeed_) speedShownUntil_ = SDL_GetTicks() + 2000;
+    seenSpeed_ = state.gameSpeed;
+    // The pause is the frame's "p" waiting for any key, before anything else polls.
+    paused_ = inPlay_ && keyboard.waitingForKey() && (state.frameKey == "p" || state.frameKey == "P");
+}
+
+void SdlHost::showTitle(Uint32 nowMs) {
+    std::string title = "Korvalix";
+    if (paused_) title += " \u2014 Paused";
+    else if (game_ && speedShownUntil_ && !SDL_TICKS_PASSED(nowMs, speedShownUntil_))
+        title += " \u2014 speed " + std::to_string(game_->state.gameSpeed);
+    if (title == title_) return;
+    title_ = title;
+    SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlHost::windowEvent(const SDL_WindowEvent& event) {
+    // The player's own resizing of a window, for korvalix.ini.
+    if (event.event != SDL_WINDOWEVENT_RESIZED) return;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+    if (event.data1 == firstSize_.width && event.data2 == firstSize_.height && !changedWindow_.width) return;
+    changedWindow_.width = event.data1;
+    changedWindow_.height = event.data2;
 }
 
 void SdlHost::waitUntil(cost::Picos virtualTime) {
@@ -154,16 +285,18 @@ void SdlHost::waitUntil(cost::Picos virtualTime) {
     // spin. Oversleeping is made up at once, since the next wait finds the
     // game behind and does not sleep.
     double ahead = target - real;
-    if (ahead > 0.002) SDL_Delay(Uint32(std::ceil(ahead * 1000.0)));
+    if (ahead > 0.010) SDL_Delay(Uint32(std::ceil(ahead * 1000.0)));
 }
 
 void SdlHost::holdLastScreen(const Screen& screen) {
-    if (!renderer_) return;
+    if (!renderer_ && !surface_) return;
     exposed_ = true;
     present(screen);
-    // Waiting on events sleeps: no core spins while the message is read.
+    // Waiting on events sleeps: no core spins while the message is read. A
+    // stop signal ends the wait as a key does.
     SDL_Event event;
-    while (SDL_WaitEvent(&event)) {
+    while (!stopRequested()) {
+        if (!SDL_WaitEventTimeout(&event, 100)) continue;
         if (event.type == SDL_QUIT) return;
         if (event.type == SDL_KEYDOWN) {
             const SDL_Keysym& key = event.key.keysym;
@@ -183,8 +316,10 @@ void SdlHost::holdLastScreen(const Screen& screen) {
 }
 
 void SdlHost::toggleFullscreen() {
-    Uint32 flags = SDL_GetWindowFlags(window_);
-    SDL_SetWindowFullscreen(window_, (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool fullscreen = !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    changedWindow_.fullscreen = fullscreen;
+    if (!fullscreen) lastMouseMove_ = SDL_GetTicks();
 }
 
 void SdlHost::takeScreenshot() {

@@ -20,6 +20,8 @@ struct Options {
     bool sound = false;
     std::optional<std::filesystem::path> audioOut;
     bool fullscreen = false;
+    bool windowed = false;  // --windowed: over korvalix.ini's fullscreen
+    bool noSound = false;   // --no-sound: over korvalix.ini's sound
     int scale = 0;  // 0: about three times, with the 4:3 shape
     bool version = false;
     bool help = false;

@@ -2,6 +2,7 @@
 // One run of the program around a host: the drive, the keyboard (live, a
 // script or recorded), the game, and what the run leaves behind.
 #include <filesystem>
+#include <functional>
 
 #include "host/options.hpp"
 
@@ -15,7 +16,9 @@ struct Game;
 // fatal message, 2 for a script that cannot be read. With `audio` (--sound
 // and an output that opened) the FM chip answers the ports and its sound,
 // rendered in virtual time, goes to `audio` at every sync of the machine.
-int runKorvalix(const Options& options, Host& host, AudioOutput* audio = nullptr);
+// `watch` learns of the game once it stands, and of its end (null).
+int runKorvalix(const Options& options, Host& host, AudioOutput* audio = nullptr,
+                const std::function<void(const Game*)>& watch = {});
 
 // Written by both hosts: the screenshot of what is on the screen now.
 bool writeScreenshot(const Game& game, const std::filesystem::path& path);

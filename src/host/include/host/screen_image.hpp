@@ -3,6 +3,7 @@
 // each 6-bit component c shown as c*4 + c/16; text mode is 640x400, the
 // 80x25 cells in 8x16 pixels (our 8x8 font doubled in height) in the
 // sixteen colours of a VGA text screen.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct ScreenImage {
 };
 
 ScreenImage renderScreen(const Screen& screen);
+// The 256 palette entries as 0xAARRGGBB words, as graphics mode shows them.
+std::array<uint32_t, 256> argbPalette(const Screen& screen);
 // The same picture as 0xAARRGGBB words, for a window's texture.
 void renderScreenArgb(const Screen& screen, std::vector<uint32_t>& out, int& width, int& height);
 

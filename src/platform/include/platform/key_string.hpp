@@ -20,6 +20,18 @@ inline const KeyString left{'\0', 'K'};
 inline const KeyString right{'\0', 'M'};
 inline const KeyString insert{'\0', 'R'};
 inline const KeyString del{'\0', 'S'};
+// The letters pilot 2 flies on and the keys every game reads, as a host
+// that remaps keys gives them.
+inline const KeyString pilot2Left = "a";
+inline const KeyString pilot2Right = "d";
+inline const KeyString pilot2Up = "w";
+inline const KeyString pilot2Down = "s";
+inline const KeyString pilot2Hover = "q";
+inline const KeyString pilot2Eject = "e";
+inline const KeyString faster = "+";
+inline const KeyString slower = "-";
+inline const KeyString keyChart = "k";
+inline const KeyString pause = "p";
 }  // namespace keys
 
 // One token of a key script: a key, or `idle` (no key).

@@ -55,6 +55,26 @@ public:
 
     long polls() const { return polls_; }
 
+    // While the game reads a typed line (a name, the install path) a host
+    // that remaps keys leaves them as they are, so every letter can be typed.
+    class ReadingLine {
+    public:
+        explicit ReadingLine(Keyboard& keyboard) : keyboard_(keyboard), outer_(keyboard.readingLine_) {
+            keyboard.readingLine_ = true;
+        }
+        ~ReadingLine() { keyboard_.readingLine_ = outer_; }
+        ReadingLine(const ReadingLine&) = delete;
+        ReadingLine& operator=(const ReadingLine&) = delete;
+
+    private:
+        Keyboard& keyboard_;
+        bool outer_;
+    };
+    bool readingLine() const { return readingLine_; }
+    // The game waits for any key without a time limit (its pause, a screen's
+    // "press a key"): for a host's title bar.
+    bool waitingForKey() const { return waitingForKey_; }
+
 private:
     void sync(SyncCause cause) {
         if (syncPoint_)
@@ -71,6 +91,8 @@ private:
     RecordingKeys* recorder_ = nullptr;  // the source, when it is recorded
     bool carried_ = false;  // the queue's front key ended a wait and was answered there
     long polls_ = 0;
+    bool readingLine_ = false;
+    bool waitingForKey_ = false;
 };
 
 }  // namespace korvalix

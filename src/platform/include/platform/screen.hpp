@@ -96,11 +96,34 @@ public:
 
     void setPaletteEntry(int index, int r, int g, int b);
     const std::array<Rgb, 256>& palette() const { return palette_; }
-    std::array<Rgb, 256>& palette() { return palette_; }
 
     uint8_t pixel(int x, int y) const { return pixels_[y * width + x]; }
     const uint8_t* pixels() const { return pixels_.data(); }
-    uint8_t* pixels() { return pixels_.data(); }  // raw stores (the picture decoder)
+
+    // Stores straight into screen memory (the picture decoder), for as long
+    // as this lives.
+    class RawStores {
+    public:
+        explicit RawStores(Screen& screen) : screen_(screen) { ++screen_.rawStores_; }
+        ~RawStores() {
+            --screen_.rawStores_;
+            ++screen_.changes_;
+        }
+        RawStores(const RawStores&) = delete;
+        RawStores& operator=(const RawStores&) = delete;
+        uint8_t* pixels() const { return screen_.pixels_.data(); }
+
+    private:
+        Screen& screen_;
+    };
+
+    // Counts what changed the picture (pixels, palette, text cells, the mode),
+    // so that a window converts and uploads a picture only when there is a
+    // new one. While raw stores go on, every look counts as a change.
+    uint64_t changeCount() const {
+        if (rawStores_ > 0) ++changes_;
+        return changes_;
+    }
 
     // The view in absolute coordinates, corners inclusive.
     int viewX1() const { return viewX1_; }
@@ -116,6 +139,7 @@ private:
     // (private helpers as the implementation needs)
     void drawGlyph(int row, int column, uint8_t character);
     void scrollIfNeeded();
+    void changed() { ++changes_; }
 
     Clock& clock_;
     ScreenMode mode_ = ScreenMode::text;
@@ -125,6 +149,8 @@ private:
     int viewX1_ = 0, viewY1_ = 0, viewX2_ = width - 1, viewY2_ = height - 1;
     int textRow_ = 1, textColumn_ = 1;
     int textColour_ = 15, textBackground_ = 0;
+    mutable uint64_t changes_ = 0;
+    int rawStores_ = 0;
 };
 
 // The 8x8 font of our own drawing: printable ASCII and character 177.

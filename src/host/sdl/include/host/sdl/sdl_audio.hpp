@@ -60,6 +60,7 @@ public:
     static constexpr std::size_t minSilence = 1024;
 
 private:
+    void openDevice();
     std::size_t queuedSamples() const;
     void queue(const int16_t* samples, std::size_t count);
     void queueSilence(std::size_t count);

@@ -21,13 +21,8 @@ namespace fs = std::filesystem;
 // Plays one game from row 0 to the boss's fall; returns the frames played.
 long playWonGame(const fs::path& drive) {
     Game game(drive);
-    GameState& state = game.state;
     testing::startAutopilotGame(game, "Bench", 1993);
-
-    playMissions(game, [&](FrameOutcome) {
-        if (state.pilots[0].energy < 3000) state.pilots[0].energy = 3000;
-        return game.framesBegun < 1'000'000;
-    });
+    playMissions(game, testing::keepFirstPilotFlying(game));
     return game.framesBegun;
 }
 

@@ -41,4 +41,12 @@ void startAutopilotGame(Game& game, const std::string& pilotName, double seed, F
     hand.expectBanner();
 }
 
+FrameObserver keepFirstPilotFlying(Game& game) {
+    return [&game](FrameOutcome) {
+        Pilot& pilot = game.state.pilots[0];
+        if (pilot.energy < 3000) pilot.energy = 3000;
+        return game.framesBegun < wonGameFrameLimit;
+    };
+}
+
 }  // namespace korvalix::testing

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "game/program.hpp"
 #include "platform/key_source.hpp"
 
 namespace korvalix {
@@ -36,5 +37,13 @@ private:
 // Sets the game up, gives its keyboard to an autopilot and shows the first
 // briefing; the caller then plays the missions (playMissions).
 void startAutopilotGame(Game& game, const std::string& pilotName, double seed, FrameKeys frameKeys = {});
+
+// Far beyond a won game: play stops there should the game never end.
+inline constexpr long wonGameFrameLimit = 1'000'000;
+
+// What a won game does between frames (playMissions' observer): the first
+// pilot's energy is topped up to 3000, which no key can do, so he flies on
+// through every hit to the final boss's fall; nothing else is touched.
+FrameObserver keepFirstPilotFlying(Game& game);
 
 }  // namespace korvalix::testing

@@ -110,6 +110,34 @@ describe('the behaviour corpus in the page', () => {
   }
 });
 
+// The corpus's won game, which no key script can play (the pilot's energy
+// is topped up between frames), comes from the page's test build: the same
+// page and host with the autopilot of the native case.
+describe('the won game in the page\'s test build', () => {
+  let testSite;
+  before(async () => { testSite = await t.startSite(t.testSite); });
+  after(() => testSite?.server.close());
+
+  test('the autopilot wins the game on the state, pixels and scores of the native run', async () => {
+    const native = t.nativeWonGame();
+    const { context, page, problems } = await t.openPage(browser);
+    try {
+      assert.equal(native.status, 0, 'the native game is won');
+      await page.goto(t.pageAddress(testSite.url, { autopilot: '1', seed: '1993', name: 'Tester', fast: '1' }));
+      const result = await t.resultOf(page, 600000);
+      assert.equal(result.status, native.status);
+      assert.deepEqual(result.state, native.state);
+      assert.equal(await t.canvasDifference(page, native.png), null);
+      const written = await page.evaluate(() => Array.from(FS.readFile('/memory/KORVALIX/scores.1')));
+      assert.deepEqual(Buffer.from(written), fs.readFileSync(path.join(native.drive, 'KORVALIX', 'scores.1')));
+      assert.deepEqual(problems, []);
+    } finally {
+      native.cleanUp();
+      await context.close();
+    }
+  });
+});
+
 describe('live play', () => {
   let title;
   before(() => {

@@ -12,6 +12,9 @@ const { serveSite } = require('./site_server');
 const root = path.resolve(__dirname, '..', '..');
 const source = root;
 const site = path.resolve(process.env.KORVALIX_SITE || path.join(root, 'build-web', 'site'));
+// The page's test build beside it, and the native player of the corpus's won game.
+const testSite = path.resolve(process.env.KORVALIX_TEST_SITE || path.join(root, 'build-web', 'site-test'));
+const wholeGame = path.resolve(process.env.KORVALIX_WHOLE_GAME || path.join(root, 'build', 'tests', 'corpus_whole_game'));
 const binary = path.resolve(process.env.KORVALIX_BINARY || path.join(root, 'build', 'korvalix'));
 const readyDrive = path.resolve(process.env.KORVALIX_DRIVE || path.join(root, 'build', 'drive'));
 const scripts = path.join(__dirname, 'scripts');
@@ -28,9 +31,9 @@ async function launchBrowser() {
   return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
 }
 
-// The site on a free port, for the whole run.
-async function startSite() {
-  const server = await serveSite(site);
+// A site (the shipped one unless told) on a free port, for the whole run.
+async function startSite(folder = site) {
+  const server = await serveSite(folder);
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
@@ -74,6 +77,28 @@ function nativeRun({ script: text, seed, sound = false, pointerFile = true }) {
   let status = 0;
   try {
     execFileSync(binary, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (error) {
+    status = error.status;
+  }
+  return {
+    status,
+    state: JSON.parse(fs.readFileSync(path.join(dir, 'state.json'), 'utf8')),
+    png: fs.readFileSync(path.join(dir, 'shot.png')).toString('base64'),
+    drive,
+    cleanUp: () => fs.rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+// The corpus's won game played natively on a fresh copy of the ready drive:
+// its exit status, state, screenshot and the drive it leaves.
+function nativeWonGame() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-web-'));
+  const drive = path.join(dir, 'drive');
+  fs.cpSync(readyDrive, drive, { recursive: true });
+  let status = 0;
+  try {
+    execFileSync(wholeGame, [drive, path.join(dir, 'state.json'), path.join(dir, 'screen.bin'), path.join(dir, 'shot.png')],
+                 { stdio: ['ignore', 'ignore', 'pipe'] });
   } catch (error) {
     status = error.status;
   }
@@ -136,6 +161,6 @@ async function press(page, keys, pause = 120) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 module.exports = {
-  source, site, binary, readyDrive, script, launchBrowser, startSite, openPage, pageAddress, resultOf, nativeRun,
-  canvasDifference, waitForPicture, press, sleep,
+  source, site, testSite, binary, readyDrive, script, launchBrowser, startSite, openPage, pageAddress, resultOf, nativeRun,
+  nativeWonGame, canvasDifference, waitForPicture, press, sleep,
 };

@@ -37,8 +37,9 @@ int run(const std::function<void()>& decode) {
 void prepare(Machine& machine, bool playView) {
     machine.screen.setMode(korvalix::ScreenMode::graphics);
     if (!playView) return;
+    const korvalix::Screen::RawStores stores(machine.screen);
     for (int i = 0; i < korvalix::Screen::width * korvalix::Screen::height; ++i)
-        machine.screen.pixels()[i] = static_cast<uint8_t>(i * 7);
+        stores.pixels()[i] = static_cast<uint8_t>(i * 7);
     machine.screen.setView(1, 1, 319, 199);
 }
 

@@ -104,9 +104,10 @@ void showGifLiterally(Machine& machine, std::span<const uint8_t> bytes) {
     long long x = left;
     int y = top, pass = 0, step = 8;
     bool done = false;
+    const Screen::RawStores stores(machine.screen);
     auto emit = [&](int pixel) {
         if (x >= 0 && x < 320 && y >= 0 && y < 200) {
-            machine.screen.pixels()[y * 320 + x] = static_cast<uint8_t>(pixel);
+            stores.pixels()[y * 320 + x] = static_cast<uint8_t>(pixel);
             machine.clock.advance(cost::gifPixel);
         }
         ++x;

@@ -48,9 +48,7 @@ describe('scripted runs end on the state and pixels of the native run', () => {
         if (c.drive) params.drive = c.drive;
         await page.goto(t.pageAddress(site.url, params));
         const result = await t.resultOf(page);
-        assert.equal(result.status, native.status);
-        assert.deepEqual(result.state, native.state);
-        assert.equal(await t.canvasDifference(page, native.png), null);
+        await t.assertSameEnd(page, result, native);
         if (c.scores) {
           const written = await page.evaluate(() => Array.from(FS.readFile('/memory/KORVALIX/scores.1')));
           assert.deepEqual(Buffer.from(written), fs.readFileSync(path.join(native.drive, 'KORVALIX', 'scores.1')));
@@ -98,9 +96,7 @@ describe('the behaviour corpus in the page', () => {
         if (bare) params.drive = 'bare';
         await page.goto(t.pageAddress(site.url, params));
         const result = await t.resultOf(page);
-        assert.equal(result.status, native.status);
-        assert.deepEqual(result.state, native.state);
-        assert.equal(await t.canvasDifference(page, native.png), null);
+        await t.assertSameEnd(page, result, native);
         assert.deepEqual(problems, []);
       } finally {
         native.cleanUp();
@@ -125,9 +121,7 @@ describe('the won game in the page\'s test build', () => {
       assert.equal(native.status, 0, 'the native game is won');
       await page.goto(t.pageAddress(testSite.url, { autopilot: '1', seed: '1993', name: 'Tester', fast: '1' }));
       const result = await t.resultOf(page, 600000);
-      assert.equal(result.status, native.status);
-      assert.deepEqual(result.state, native.state);
-      assert.equal(await t.canvasDifference(page, native.png), null);
+      await t.assertSameEnd(page, result, native);
       const written = await page.evaluate(() => Array.from(FS.readFile('/memory/KORVALIX/scores.1')));
       assert.deepEqual(Buffer.from(written), fs.readFileSync(path.join(native.drive, 'KORVALIX', 'scores.1')));
       assert.deepEqual(problems, []);

@@ -6,6 +6,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const assert = require('node:assert/strict');
 const puppeteer = require('puppeteer-core');
 const { serveSite } = require('./site_server');
 
@@ -62,53 +63,53 @@ async function resultOf(page, timeout = 120000) {
   return page.evaluate('window.korvalixResult');
 }
 
-// A native headless run of the same script on a fresh copy of the ready
-// drive: its exit status, state, screenshot and the drive it leaves.
-function nativeRun({ script: text, seed, sound = false, pointerFile = true }) {
+// A native program run on a fresh copy of the ready drive, in a folder of its
+// own: its exit status, state, screenshot and the drive it leaves.
+function onFreshDrive(program, argsFor, { pointerFile = true } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-web-'));
   const drive = path.join(dir, 'drive');
   fs.cpSync(readyDrive, drive, { recursive: true });
   if (!pointerFile) fs.rmSync(path.join(drive, 'korvalix.dat'));
-  fs.writeFileSync(path.join(dir, 'script.txt'), text);
-  const args = ['--headless', '--drive', drive, '--script', path.join(dir, 'script.txt'),
-                '--dump-state', path.join(dir, 'state.json'), '--screenshot', path.join(dir, 'shot.png')];
-  if (seed !== undefined) args.push('--seed', String(seed));
-  if (sound) args.push('--sound', '--audio-out', path.join(dir, 'sound.wav'));
+  const files = { dir, drive, state: path.join(dir, 'state.json'), png: path.join(dir, 'shot.png') };
   let status = 0;
   try {
-    execFileSync(binary, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    execFileSync(program, argsFor(files), { stdio: ['ignore', 'ignore', 'pipe'] });
   } catch (error) {
     status = error.status;
   }
   return {
     status,
-    state: JSON.parse(fs.readFileSync(path.join(dir, 'state.json'), 'utf8')),
-    png: fs.readFileSync(path.join(dir, 'shot.png')).toString('base64'),
+    state: JSON.parse(fs.readFileSync(files.state, 'utf8')),
+    png: fs.readFileSync(files.png).toString('base64'),
     drive,
     cleanUp: () => fs.rmSync(dir, { recursive: true, force: true }),
   };
 }
 
-// The corpus's won game played natively on a fresh copy of the ready drive:
-// its exit status, state, screenshot and the drive it leaves.
+// A native headless run of the same script.
+function nativeRun({ script: text, seed, sound = false, pointerFile = true }) {
+  return onFreshDrive(binary, ({ dir, drive, state, png }) => {
+    fs.writeFileSync(path.join(dir, 'script.txt'), text);
+    const args = ['--headless', '--drive', drive, '--script', path.join(dir, 'script.txt'),
+                  '--dump-state', state, '--screenshot', png];
+    if (seed !== undefined) args.push('--seed', String(seed));
+    if (sound) args.push('--sound', '--audio-out', path.join(dir, 'sound.wav'));
+    return args;
+  }, { pointerFile });
+}
+
+// The corpus's won game played natively.
 function nativeWonGame() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-web-'));
-  const drive = path.join(dir, 'drive');
-  fs.cpSync(readyDrive, drive, { recursive: true });
-  let status = 0;
-  try {
-    execFileSync(wholeGame, [drive, path.join(dir, 'state.json'), path.join(dir, 'screen.bin'), path.join(dir, 'shot.png')],
-                 { stdio: ['ignore', 'ignore', 'pipe'] });
-  } catch (error) {
-    status = error.status;
-  }
-  return {
-    status,
-    state: JSON.parse(fs.readFileSync(path.join(dir, 'state.json'), 'utf8')),
-    png: fs.readFileSync(path.join(dir, 'shot.png')).toString('base64'),
-    drive,
-    cleanUp: () => fs.rmSync(dir, { recursive: true, force: true }),
-  };
+  return onFreshDrive(wholeGame, ({ dir, drive, state, png }) =>
+    [drive, state, path.join(dir, 'screen.bin'), png]);
+}
+
+// The page's run ended as the native one did: the same status, the same
+// state and every canvas pixel the same.
+async function assertSameEnd(page, result, native) {
+  assert.equal(result.status, native.status);
+  assert.deepEqual(result.state, native.state);
+  assert.equal(await canvasDifference(page, native.png), null);
 }
 
 // How the canvas differs from a PNG (decoded by the browser itself):
@@ -162,5 +163,5 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 module.exports = {
   source, site, testSite, binary, readyDrive, script, launchBrowser, startSite, openPage, pageAddress, resultOf, nativeRun,
-  nativeWonGame, canvasDifference, waitForPicture, press, sleep,
+  nativeWonGame, assertSameEnd, canvasDifference, waitForPicture, press, sleep,
 };

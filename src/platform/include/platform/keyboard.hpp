@@ -35,10 +35,13 @@ public:
     // What was recorded (nothing unless recording).
     const std::vector<ScriptToken>& recorded() const;
 
-    // The host delivers a typed key: dropped when 16 are waiting, ignored
-    // unless the keys come live.
+    // The host delivers a typed key: dropped when 16 are waiting; unless the
+    // keys come live, the source has it (a script ignores it).
     void push(const KeyString& key) {
-        if (source_->live()) deliver(key);
+        if (source_->live())
+            deliver(key);
+        else
+            source_->typed(key);
     }
     // The key source puts a key into the queue (dropped when 16 are waiting).
     void deliver(const KeyString& key);

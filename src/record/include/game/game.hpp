@@ -27,6 +27,9 @@ struct Game {
     long framesBegun = 0;                  // runFrame calls begun
     bool soundRequested = false;           // --sound: start-up leaves the switch off
     std::optional<double> fixedSeed;       // --seed: instead of the time of day
+    // The pilot whose name is being typed (1 or 2; 0 otherwise): two
+    // machines playing one game each type their own pilot's line.
+    int namingPilot = 0;
 
     Screen& screen() { return machine.screen; }
     Keyboard& keyboard() { return machine.keyboard; }

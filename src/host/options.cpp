@@ -24,6 +24,8 @@ const char* const usageText =
     "  --show FILE.gif       show one picture with the game's decoder, then end\n"
     "  --sound               play the FM sound effects (the game is silent without it)\n"
     "  --audio-out FILE.wav  with --headless --sound: render the audio into a WAV file\n"
+    "  --game-ends FILE.json write every end of a game with its score, pilots and names at the end\n"
+    "  --time-limit SECONDS  with --headless: end the run after SECONDS of the game's own time\n"
     "  --fullscreen          start in fullscreen (Alt+Enter switches)\n"
     "  --windowed            start in a window, whatever korvalix.ini says\n"
     "  --no-sound            no sound, whatever korvalix.ini says\n"
@@ -61,6 +63,8 @@ Options parseOptions(int argc, const char* const argv[]) {
         else if (arg == "--show") options.show = value();
         else if (arg == "--sound") options.sound = true;
         else if (arg == "--audio-out") options.audioOut = value();
+        else if (arg == "--game-ends") options.gameEnds = value();
+        else if (arg == "--time-limit") options.timeLimit = double(number(value(), 1, 10L * 24 * 3600));
         else if (arg == "--fullscreen") options.fullscreen = true;
         else if (arg == "--windowed") options.windowed = true;
         else if (arg == "--no-sound") options.noSound = true;
@@ -79,6 +83,7 @@ Options parseOptions(int argc, const char* const argv[]) {
     // would wait for ever.
     if (options.headless && !options.script && !options.show)
         throw UsageError("--headless needs --script FILE (or - for standard input)");
+    if (options.timeLimit && !options.headless) throw UsageError("--time-limit needs --headless");
     if (options.audioOut && !(options.headless && options.sound))
         throw UsageError("--audio-out needs --headless and --sound");
     return options;

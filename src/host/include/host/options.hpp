@@ -19,6 +19,8 @@ struct Options {
     std::optional<std::filesystem::path> show;
     bool sound = false;
     std::optional<std::filesystem::path> audioOut;
+    std::optional<std::filesystem::path> gameEnds;  // --game-ends: every score a game ended with
+    std::optional<double> timeLimit;                // --time-limit: seconds of the game's own time, headless
     bool fullscreen = false;
     bool windowed = false;  // --windowed: over korvalix.ini's fullscreen
     bool noSound = false;   // --no-sound: over korvalix.ini's sound

@@ -2,6 +2,7 @@
 // The record and the machine travel together: every operation of the game
 // takes a Game by reference, and a test builds a fresh one in one line.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,10 @@ struct Game {
     Phase phase = Phase::screens;
     bool soundRequested = false;           // --sound: start-up leaves the switch off
     std::optional<double> fixedSeed;       // --seed: instead of the time of day
+    // Told of every end of a game that records its score (a landing, a crash,
+    // the last mission), before the table is read: --game-ends and the hall
+    // of fame's verifier collect them. The game itself never looks.
+    std::function<void(const Game&)> onGameEnd;
 
     Screen& screen() { return machine.screen; }
     Keyboard& keyboard() { return machine.keyboard; }

@@ -54,6 +54,11 @@ public:
         quote(value);
         return *this;
     }
+    Json& flag(const char* name, bool value) {
+        key(name);
+        out_ += value ? "true" : "false";
+        return *this;
+    }
     Json& value(const std::string& text) { return field(nullptr, text); }
     std::string str() const { return out_ + "\n"; }
 
@@ -129,6 +134,24 @@ std::string stateJson(const Game& game) {
     JsonFields fields{json};
     visitGame(fields, game);
     return json.str();
+}
+
+GameEnd gameEndOf(const Game& game) {
+    const GameState& state = game.state;
+    GameEnd end{state.score, state.playerCount, {state.pilots[0].name}, game.machine.clock.seconds()};
+    if (state.playerCount == 2) end.names.push_back(state.pilots[1].name);
+    return end;
+}
+
+std::string gameEndsJson(const std::vector<GameEnd>& ends, double virtualSeconds, bool timeRanOut) {
+    Json json;
+    json.open().field("virtualSeconds", virtualSeconds).flag("timeRanOut", timeRanOut).openArray("gameEnds");
+    for (const GameEnd& end : ends) {
+        json.open().field("score", end.score).field("players", long(end.players)).openArray("names");
+        for (const std::string& name : end.names) json.value(name);
+        json.closeArray().field("virtualSeconds", end.virtualSeconds).close();
+    }
+    return json.closeArray().close().str();
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& bytes) {

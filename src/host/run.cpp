@@ -48,11 +48,12 @@ double secondsSinceMidnight() {
 }
 
 // False when any of them could not be written (each says so on stderr).
-bool writeOutputs(const Options& options, const Game& game) {
+bool writeOutputs(const Options& options, const Game& game, const std::vector<GameEnd>& gameEnds, bool timeRanOut) {
     bool written = true;
     if (options.dumpScreen) written &= writeFile(*options.dumpScreen, screenDump(game));
     if (options.dumpState) written &= writeFile(*options.dumpState, stateJson(game));
     if (options.screenshot) written &= writeScreenshot(game, *options.screenshot);
+    if (options.gameEnds) written &= writeFile(*options.gameEnds, gameEndsJson(gameEnds, game.machine.clock.seconds(), timeRanOut));
     if (options.record)
         written &= writeFile(*options.record, writeKeyScript(game.machine.keyboard.recorded(), game.fixedSeed));
     return written;
@@ -103,6 +104,32 @@ std::optional<std::string> readHostFile(const fs::path& path, std::size_t larges
     return bytes;
 }
 
+// --time-limit: the run ends, as at the end of its script, once the game's
+// own time passes the limit, so that no script keeps a verifier busy longer
+// than the game it claims to be. Around whichever host runs.
+class TimeLimitedHost : public Host {
+public:
+    TimeLimitedHost(Host& host, cost::Picos limit) : host_(host), limit_(limit) {}
+    bool timeRanOut() const { return timeRanOut_; }
+
+    void present(const Screen& screen) override { host_.present(screen); }
+    void pumpInput(Keyboard& keyboard) override { host_.pumpInput(keyboard); }
+    void waitUntil(cost::Picos virtualTime) override {
+        if (virtualTime > limit_) {
+            timeRanOut_ = true;
+            throw ProgramEnd{0};
+        }
+        host_.waitUntil(virtualTime);
+    }
+    void showLast(const Screen& screen) override { host_.showLast(screen); }
+    void holdLastScreen(const Screen& screen) override { host_.holdLastScreen(screen); }
+
+private:
+    Host& host_;
+    cost::Picos limit_;
+    bool timeRanOut_ = false;
+};
+
 constexpr std::size_t largestScript = 64u << 20;  // a whole recorded game is well under a megabyte
 
 // --show: a fresh machine in graphics mode (screen and palette all 0) loads
@@ -132,8 +159,11 @@ int showPicture(const Options& options, Game& game) {
 
 }  // namespace
 
-int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
+int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
                 const std::function<void(const Game*)>& watch) {
+    std::optional<TimeLimitedHost> limited;
+    if (options.timeLimit) limited.emplace(givenHost, cost::Picos(*options.timeLimit * double(cost::second)));
+    Host& host = limited ? static_cast<Host&>(*limited) : givenHost;
     KeyScript script;
     if (options.script) {
         std::string problem;
@@ -193,6 +223,7 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
         sound->attach(machine);
     }
     machine.attachHost(&host);
+<<<<<<< HEAD
     if (net) {
         std::unique_ptr<KeySource> hand;
         if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.tokens));
@@ -202,6 +233,10 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
             return end.status;
         }
     }
+=======
+    std::vector<GameEnd> gameEnds;
+    if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
+>>>>>>> main
 
     if (watch) watch(game.get());
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
@@ -213,7 +248,7 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
     machine.attachHost(nullptr);
     if (sound) sound->finish(machine.clock.now());
     // An output that cannot be written fails the run, after it has run.
-    if (!writeOutputs(options, *game) && status == 0) status = 1;
+    if (!writeOutputs(options, *game, gameEnds, limited && limited->timeRanOut()) && status == 0) status = 1;
     return status;
 }
 

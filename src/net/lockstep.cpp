@@ -95,13 +95,6 @@ void Lockstep::feed(Keyboard& keyboard, SyncCause cause) {
     publishUpTo(tick);
     if (cause == SyncCause::poll || cause == SyncCause::keyWait) {
         gatherLocal(cause);
-        // Whether frames run (the guest's keys fly pilot 2 there), seen
-        // at the same point on both machines.
-        const long frames = game_.framesBegun, polls = game_.machine.keyboard.polls();
-        if (frames != seenFrames_) inPlay_ = true;
-        else if (polls != seenPolls_) inPlay_ = false;
-        seenFrames_ = frames;
-        seenPolls_ = polls;
         deliverUpTo(tick, keyboard);
     }
     if (tick != lastTick_ || published_ != publishedAtSend_ || nowMs() - lastSent_ >= resendMs) sendKeys();
@@ -199,7 +192,7 @@ TickKeys Lockstep::merge(uint64_t tick) {
             if (game_.namingPilot == 1) continue;
             if (game_.namingPilot == 0) {
                 if (game_.state.playerCount == 0 && !sharedKey(key)) continue;
-                if (game_.state.playerCount != 0 && inPlay_) key = asPilot2(key);
+                if (game_.state.playerCount != 0 && game_.phase != Phase::screens) key = asPilot2(key);
             }
         }
         merged.push_back(std::move(key));

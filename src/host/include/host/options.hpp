@@ -20,10 +20,13 @@ struct Options {
     std::optional<std::filesystem::path> show;
     bool sound = false;
     std::optional<std::filesystem::path> audioOut;
+    std::optional<std::filesystem::path> gameEnds;  // --game-ends: every score a game ended with
+    std::optional<double> timeLimit;                // --time-limit: seconds of the game's own time, headless
     bool fullscreen = false;
     bool windowed = false;  // --windowed: over korvalix.ini's fullscreen
     bool noSound = false;   // --no-sound: over korvalix.ini's sound
     int scale = 0;  // 0: about three times, with the 4:3 shape
+    std::optional<std::string> filter;  // --filter: "whole" or "sharp"
     bool version = false;
     bool help = false;
     // Netplay: --host [PORT], --join HOST:PORT (or CODE with --relay URL),

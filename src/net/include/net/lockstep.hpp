@@ -153,8 +153,6 @@ private:
     std::optional<uint64_t> myEnd_, theirEnd_, endTick_;
     std::map<uint64_t, uint64_t> myHashes_, theirHashes_;
     std::optional<uint64_t> flipAt_;
-    bool inPlay_ = false;
-    long seenFrames_ = 0, seenPolls_ = 0;
     bool catchingUp_ = false;
     uint64_t lastTick_ = UINT64_MAX;
     unsigned syncsSinceService_ = 0;

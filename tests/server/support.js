@@ -1,0 +1,72 @@
+'use strict';
+// What the server's tests share: korvalix-server started on a free port of
+// loopback with folders of its own, and requests to it.
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+// The programs of the build, from the command line: node FILE.js SERVER GAME DRIVE
+const [serverProgram, gameProgram, shippedDrive] = process.argv.slice(2);
+
+function scratchFolder(prefix = 'korvalix-server-test-') {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Starts korvalix-server and resolves once it listens, with its URL.
+function startServer(args = [], { data = scratchFolder(), env = {} } = {}) {
+  const child = spawn(serverProgram,
+    ['--port', '0', '--data', data, '--game', gameProgram, '--drive', shippedDrive, ...args],
+    { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  return new Promise((resolve, reject) => {
+    let stdout = '';
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error(`no start: ${stderr}`)); }, 20000);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      const found = /korvalix-server: (http:\/\/[^\s]+)/.exec(stdout);
+      if (found) {
+        clearTimeout(timer);
+        resolve({
+          url: found[1], child, data, stderr: () => stderr,
+          stop: () => new Promise((done) => {
+            if (child.exitCode !== null || child.signalCode !== null) return done();
+            child.once('exit', done);
+            child.kill('SIGTERM');
+          }),
+        });
+      }
+    });
+    child.once('exit', (code) => { clearTimeout(timer); reject(new Error(`exited ${code}: ${stderr}`)); });
+  });
+}
+
+async function getJson(url, options = {}) {
+  const response = await fetch(url, options);
+  const text = await response.text();
+  let body;
+  try { body = JSON.parse(text); } catch { body = text; }
+  return { status: response.status, headers: response.headers, body };
+}
+
+function postJson(url, value, headers = {}) {
+  return getJson(url, { method: 'POST', headers: { 'Content-Type': 'application/json', ...headers },
+                        body: typeof value === 'string' ? value : JSON.stringify(value) });
+}
+
+// A raw request, for what fetch will not send (dot segments, broken escapes).
+function rawRequest(url, text) {
+  const net = require('net');
+  const { hostname, port } = new URL(url);
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(Number(port), hostname, () => socket.end(text));
+    let answer = '';
+    socket.on('data', (chunk) => { answer += chunk; });
+    socket.on('end', () => resolve(answer));
+    socket.on('error', reject);
+    socket.setTimeout(10000, () => { socket.destroy(); reject(new Error('no answer')); });
+  });
+}
+
+module.exports = { serverProgram, gameProgram, shippedDrive, scratchFolder, startServer, getJson, postJson, rawRequest };

@@ -223,7 +223,8 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
         sound->attach(machine);
     }
     machine.attachHost(&host);
-<<<<<<< HEAD
+    std::vector<GameEnd> gameEnds;
+    if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
     if (net) {
         std::unique_ptr<KeySource> hand;
         if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.tokens));
@@ -233,10 +234,6 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
             return end.status;
         }
     }
-=======
-    std::vector<GameEnd> gameEnds;
-    if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
->>>>>>> main
 
     if (watch) watch(game.get());
     int status = options.show ? showPicture(options, *game) : runProgram(*game);

@@ -9,7 +9,8 @@ const char* const usageText =
     "usage: korvalix [--drive DIR] [--headless] [--script FILE] [--seed N]\n"
     "                [--record FILE] [--screenshot FILE.png] [--dump-screen FILE]\n"
     "                [--dump-state FILE.json] [--show FILE.gif] [--sound] [--audio-out FILE.wav]\n"
-    "                [--fullscreen | --windowed] [--scale N] [--no-sound] [--version] [--help]\n"
+    "                [--fullscreen | --windowed] [--scale N] [--filter whole|sharp]\n"
+    "                [--no-sound] [--version] [--help]\n"
     "\n"
     "  --drive DIR           the host directory that is drive C:\n"
     "                        (default: the player's own drive, ~/.local/share/korvalix)\n"
@@ -28,7 +29,10 @@ const char* const usageText =
     "  --fullscreen          start in fullscreen (Alt+Enter switches)\n"
     "  --windowed            start in a window, whatever korvalix.ini says\n"
     "  --no-sound            no sound, whatever korvalix.ini says\n"
-    "  --scale N             window of N times 320x240 (default 3), whole-number scaling\n"
+    "  --scale N             a first window of N times 320x240 (default 3, or what fits)\n"
+    "  --filter whole        the picture at the largest whole factor that fits, black\n"
+    "                        bars around it (the default)\n"
+    "  --filter sharp        the picture fills the window: a whole factor, then smoothed\n"
     "  --version             the version of this program\n"
     "  --help                this text\n";
 
@@ -65,7 +69,11 @@ Options parseOptions(int argc, const char* const argv[]) {
         else if (arg == "--windowed") options.windowed = true;
         else if (arg == "--no-sound") options.noSound = true;
         else if (arg == "--scale") options.scale = int(number(value(), 1, 16));
-        else if (arg == "--version") options.version = true;
+        else if (arg == "--filter") {
+            options.filter = value();
+            if (*options.filter != "whole" && *options.filter != "sharp")
+                throw UsageError("--filter needs whole or sharp, not \"" + *options.filter + "\"");
+        } else if (arg == "--version") options.version = true;
         else if (arg == "--help" || arg == "-h") options.help = true;
         else throw UsageError("unknown option \"" + std::string(arg) + "\"");
     }

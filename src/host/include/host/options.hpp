@@ -25,6 +25,7 @@ struct Options {
     bool windowed = false;  // --windowed: over korvalix.ini's fullscreen
     bool noSound = false;   // --no-sound: over korvalix.ini's sound
     int scale = 0;  // 0: about three times, with the 4:3 shape
+    std::optional<std::string> filter;  // --filter: "whole" or "sharp"
     bool version = false;
     bool help = false;
 };

@@ -18,6 +18,11 @@ struct MenuCursor {
     int16_t drawnX = 150, drawnY = 100;
 };
 
+// Where the game is, for the hosts (pads steer in play and move the
+// crosshair in screens; the title bar shows the pause). The game sets it;
+// no rule reads it.
+enum class Phase { screens, play, paused };
+
 struct Game {
     explicit Game(std::filesystem::path driveDirectory) : machine(std::move(driveDirectory)) {}
 
@@ -26,6 +31,7 @@ struct Game {
     SpriteCatalogue sprites;
     std::optional<MenuCursor> menuCursor;  // once the menu has run
     long framesBegun = 0;                  // runFrame calls begun
+    Phase phase = Phase::screens;
     bool soundRequested = false;           // --sound: start-up leaves the switch off
     std::optional<double> fixedSeed;       // --seed: instead of the time of day
     // Told of every end of a game that records its score (a landing, a crash,
@@ -36,6 +42,20 @@ struct Game {
     Screen& screen() { return machine.screen; }
     Keyboard& keyboard() { return machine.keyboard; }
     Files& files() { return machine.files; }
+};
+
+// The phase for a stretch of the game; the one before comes back after it,
+// however the stretch ends.
+class PhaseScope {
+public:
+    PhaseScope(Game& game, Phase phase) : game_(game), before_(game.phase) { game.phase = phase; }
+    ~PhaseScope() { game_.phase = before_; }
+    PhaseScope(const PhaseScope&) = delete;
+    PhaseScope& operator=(const PhaseScope&) = delete;
+
+private:
+    Game& game_;
+    Phase before_;
 };
 
 }  // namespace korvalix

@@ -82,6 +82,7 @@ void writeHighScoreTable(Game& game, std::string_view fileName, const HighScoreT
 }
 
 void recordHighScore(Game& game) {
+    if (game.onGameEnd) game.onGameEnd(game);
     const GameState& state = game.state;
     std::string nameLine = state.pilots[0].name;
     if (state.playerCount == 2) nameLine += " & " + state.pilots[1].name;

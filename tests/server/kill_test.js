@@ -55,12 +55,16 @@ test('two API instances and two worker processes on one PostgreSQL verify every 
   const args = ['--database', pg.database, '--workers', '0', '--rate-limit', '0'];
   const apis = [await startServer(args), await startServer(args)];
   t.after(() => Promise.all(apis.map((api) => api.stop())));
-  const runs = [];
-  for (let i = 0; i < 60; ++i) {
-    const { answer } = await submitRun(apis[i % 2], pg, scriptFor(i));
+  const count = 200;
+  const tickets = await Promise.all(Array.from({ length: count },
+    (_, i) => postJson(new URL('api/tickets', apis[i % 2].url), {})));
+  pg.sql('UPDATE tickets SET issued = issued - 3600000');
+  const answers = await Promise.all(tickets.map((ticket, i) =>
+    postJson(new URL('api/runs', apis[(i + 1) % 2].url), { ticket: ticket.body.ticket, script: scriptFor(i) })));
+  const runs = answers.map((answer) => {
     assert.strictEqual(answer.status, 202, JSON.stringify(answer.body));
-    runs.push(answer.body.run);
-  }
+    return answer.body.run;
+  });
   // The queue is full before the workers start, so that each kill finds work.
   const workers = [await startWorkers(pg.database), await startWorkers(pg.database)];
   t.after(() => Promise.all(workers.map((worker) => worker.stop())));
@@ -113,8 +117,11 @@ for (const kind of ['sqlite', 'postgresql']) {
     assert.strictEqual(store.sql("SELECT COUNT(*) FROM runs WHERE script = '' OR build = ''"), '0');
     server = await startServer(args, { data });
     t.after(() => server.stop());
-    for (const { answer } of accepted) {
-      const run = await waitForRun(server, answer.body.run);
+    // Those it stored but never answered are verified too.
+    const stored = store.sql('SELECT id FROM runs').split('\n').filter(Boolean);
+    for (const { answer } of accepted) assert.ok(stored.includes(answer.body.run));
+    for (const id of stored) {
+      const run = await waitForRun(server, id);
       assert.strictEqual(run.status, 'verified', run.reason);
     }
     assert.strictEqual(store.sql('SELECT COUNT(*) FROM runs WHERE verifications <> 1'), '0');

@@ -186,14 +186,23 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
         if (!net) return 1;
     }
     fs::path drive;
+    // The player's drive as it was laid out: the game plays in that folder
+    // even if its path is swapped for a link meanwhile.
+    HostFolder playersRoot;
     try {
         if (net && !options.netHost)
             drive = net->drive(options.drive ? *options.drive : playerDataDirectory());
         else
-            drive = options.drive ? *options.drive : layOutPlayerDrive();
-        if (net && options.netHost) drive = net->drive(drive);
+            drive = options.drive ? *options.drive : layOutPlayerDrive(&playersRoot);
+        if (net && options.netHost) {
+            drive = net->drive(drive);
+            playersRoot = HostFolder();
+        }
     } catch (const MissingInstalledData& missing) {
         std::fprintf(stderr, "korvalix: %s\n", missing.what());
+        return 1;
+    } catch (const PlayerDriveRefused& refused) {
+        std::fprintf(stderr, "korvalix: %s\n", refused.what());
         return 1;
     }
     std::error_code error;
@@ -207,6 +216,7 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     }
 
     auto game = std::make_unique<Game>(drive);
+    if (playersRoot.valid()) game->files().holdRoot(std::move(playersRoot));
     Machine& machine = game->machine;
     machine.clock.setStartOfDay(secondsSinceMidnight());
     // One seed for the whole run, so that a recording replays it: --seed,

@@ -46,7 +46,9 @@ int runMain(int argc, char* argv[]) {
             wav.emplace(*options.audioOut);
             if (!wav->opened()) return 2;
         }
-        return runKorvalix(options, host, wav ? &*wav : nullptr);
+        const int status = runKorvalix(options, host, wav ? &*wav : nullptr);
+        // Audio that could not be written fails the run, as any output does.
+        return status == 0 && wav && wav->failed() ? 1 : status;
     }
 #ifdef KORVALIX_HAVE_SDL
     return runWindow(options);

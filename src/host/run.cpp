@@ -180,7 +180,7 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     game->fixedSeed = options.seed ? options.seed : script.seed ? script.seed : secondsSinceMidnight();
     game->soundRequested = options.sound;
     if (net) net->settle(game->fixedSeed, game->soundRequested);
-    if (options.script && !net) machine.keyboard.useScript(std::move(script.tokens));
+    if (options.script && !net) machine.keyboard.useScript(std::move(script.runs));
     if (options.record && !net) machine.keyboard.startRecording();
     // With sound the chip answers the ports and its audio goes out at every sync.
     std::optional<SoundSystem> sound;
@@ -193,7 +193,7 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
     if (net) {
         std::unique_ptr<KeySource> hand;
-        if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.tokens));
+        if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.runs));
         try {
             if (!net->attach(*game, host, std::move(hand))) return 0;
         } catch (const ProgramEnd& end) {

@@ -36,16 +36,16 @@ const KorvalixOnline = (() => {
     controls.append(button, note);
   }
 
-  // Only korvalix-server marks its pages so; asking a plain web server for a
-  // ticket would only fill its logs.
+  // Only korvalix-server marks its files so; asking a plain web server for a
+  // ticket would only fill its logs. (A small file, through the offline copy.)
   async function servedByKorvalixServer() {
-    const answer = await fetch(location.pathname, { method: 'HEAD', cache: 'no-store' });
+    const answer = await fetch('manifest.webmanifest', { cache: 'no-store' });
     await answer.arrayBuffer();
     return answer.headers.has('X-Korvalix-Hall-Of-Fame');
   }
 
   async function fetchTicket() {
-    if (!(await servedByKorvalixServer())) return;
+    if (!(await servedByKorvalixServer()) || !navigator.onLine) return;
     const answer = await fetch('/api/tickets', { method: 'POST' });
     if (answer.status !== 201) return;
     ticket = await answer.json();

@@ -29,7 +29,18 @@ function startServer() {
   });
 }
 
-test('a game played in the page is submitted, verified, listed and watched to the same end', async (context) => {
+// The server replays with the native build; a page built from another
+// checkout plays another build, whose runs it rightly refuses.
+function pageIsThisBuild() {
+  const version = require('child_process').execFileSync(t.binary, ['--version']).toString();
+  const described = /\(git ([^)]+)\)/.exec(version);
+  if (!described) return true;
+  return fs.readFileSync(path.join(t.site, 'korvalix.wasm')).includes(Buffer.from(described[1]));
+}
+
+test('a game played in the page is submitted, verified, listed and watched to the same end', {
+  skip: pageIsThisBuild() ? false : 'the page was built from another checkout than the game (scripts/web build)',
+}, async (context) => {
   const server = await startServer();
   context.after(() => server.stop());
   const browser = await t.launchBrowser();

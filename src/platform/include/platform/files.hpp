@@ -91,7 +91,8 @@ public:
     std::string currentDirectory() const;
 
 private:
-    struct Channel;
+    struct Channel;      // what every drive's channel holds (files_channel.hpp)
+    struct HostChannel;  // the host file behind it, one kind a platform
     Channel& reading();  // the open channel, for input or binary reads
     Channel& writing();  // the open channel, for output
     struct Place;
@@ -99,7 +100,7 @@ private:
     std::string dosPathOf(std::string_view dosPath) const;
     [[noreturn]] void fail(const char* message) const;
     std::filesystem::path drive_;
-    int root_ = -1;                     // the drive's root, opened once
+    std::intptr_t root_ = -1;           // the drive's root, opened once: a descriptor, or a Windows handle
     std::vector<std::string> current_;  // host names of the folders below the root
     Clock& clock_;
     std::unique_ptr<Channel> channel_;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "game/game.hpp"
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 
@@ -199,7 +200,7 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();
-    if (!out) std::fprintf(stderr, "korvalix: cannot write %s\n", path.c_str());
+    if (!out) std::fprintf(stderr, "korvalix: cannot write %s\n", utf8Of(path).c_str());
     return bool(out);
 }
 

@@ -20,6 +20,8 @@
 #include <system_error>
 
 #include "host/installed_data.hpp"
+#include "host/known_folders.hpp"
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 
@@ -94,9 +96,13 @@ std::string recordText(const Record& record) {
 }  // namespace
 
 fs::path playerDataDirectory() {
+#ifdef _WIN32
+    return knownFolder(KnownFolder::roamingAppData) / "Korvalix";
+#else
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "korvalix";
     const char* home = std::getenv("HOME");
     return fs::path(home && *home ? home : ".") / ".local" / "share" / "korvalix";
+#endif
 }
 
 fs::path layOutPlayerDrive() {
@@ -112,7 +118,7 @@ fs::path layOutPlayerDrive() {
 
     for (const auto& entry : fs::directory_iterator(source, error)) {
         if (!entry.is_regular_file()) continue;
-        const std::string name = entry.path().filename().string();
+        const std::string name = utf8Of(entry.path().filename());
         const std::optional<std::string> installed = readBytes(entry.path());
         if (!installed) continue;
         const fs::path target = folder / name;

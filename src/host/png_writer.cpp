@@ -1,4 +1,5 @@
 #include "host/png_writer.hpp"
+#include "platform/wide_text.hpp"
 
 #include <png.h>
 
@@ -8,9 +9,9 @@
 namespace korvalix {
 
 bool writePng(const std::filesystem::path& path, const ScreenImage& image) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(openHostFile(path, "wb"), std::fclose);
     if (!file) {
-        std::fprintf(stderr, "korvalix: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "korvalix: cannot write %s\n", utf8Of(path).c_str());
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -21,7 +22,7 @@ bool writePng(const std::filesystem::path& path, const ScreenImage& image) {
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fprintf(stderr, "korvalix: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "korvalix: cannot write %s\n", utf8Of(path).c_str());
         return false;
     }
     png_init_io(png, file.get());

@@ -1,4 +1,6 @@
 #include "host/settings_file.hpp"
+#include "host/known_folders.hpp"
+#include "platform/wide_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -261,9 +263,14 @@ std::string withWindowSettings(std::string_view text, const WindowSettings& chan
 }
 
 fs::path settingsPath() {
+#ifdef _WIN32
+    // Beside the player's drive, in the roaming folder Windows carries along.
+    return knownFolder(KnownFolder::roamingAppData) / "Korvalix" / "korvalix.ini";
+#else
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return fs::path(xdg) / "korvalix" / "korvalix.ini";
     const char* home = std::getenv("HOME");
     return fs::path(home && *home ? home : ".") / ".config" / "korvalix" / "korvalix.ini";
+#endif
 }
 
 namespace {
@@ -293,18 +300,18 @@ Settings loadSettings(const fs::path& path, const HostNames& names) {
     std::error_code error;
     if (!fs::exists(path, error)) {
         if (!error && !replaceFile(path, exampleSettings()))
-            std::fprintf(stderr, "korvalix: could not write the example settings %s\n", path.c_str());
+            std::fprintf(stderr, "korvalix: could not write the example settings %s\n", utf8Of(path).c_str());
         return {};
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "korvalix: cannot read the settings %s; the defaults are used\n", path.c_str());
+        std::fprintf(stderr, "korvalix: cannot read the settings %s; the defaults are used\n", utf8Of(path).c_str());
         return {};
     }
     std::stringstream text;
     text << in.rdbuf();
     std::vector<std::string> warnings;
-    Settings settings = parseSettings(text.str(), path.string(), names, warnings);
+    Settings settings = parseSettings(text.str(), utf8Of(path), names, warnings);
     for (const std::string& warning : warnings) std::fprintf(stderr, "korvalix: %s\n", warning.c_str());
     return settings;
 }

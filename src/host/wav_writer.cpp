@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/wide_text.hpp"
 #include "sound/fm_sound.hpp"
 
 namespace korvalix {
@@ -54,7 +55,7 @@ WavWriter::WavWriter(std::filesystem::path path) : path_(std::move(path)) {
     partPath_ += ".part";
     out_.open(partPath_, std::ios::binary | std::ios::trunc);
     if (!out_) {
-        std::fprintf(stderr, "korvalix: cannot write the audio file %s\n", path_.c_str());
+        std::fprintf(stderr, "korvalix: cannot write the audio file %s\n", utf8Of(path_).c_str());
         return;
     }
     auto h = header(0);
@@ -75,7 +76,7 @@ void WavWriter::play(std::span<const int16_t> samples) {
     if (samples.size() > maxSamples - samples_) {
         samples = samples.first(maxSamples - samples_);
         full_ = true;
-        std::fprintf(stderr, "korvalix: the audio file %s is full; the rest goes unrecorded\n", path_.c_str());
+        std::fprintf(stderr, "korvalix: the audio file %s is full; the rest goes unrecorded\n", utf8Of(path_).c_str());
     }
     // Little-endian on every host, whatever this one is.
     std::vector<uint8_t> bytes(samples.size() * bytesPerFrame);
@@ -92,15 +93,15 @@ void WavWriter::finish() {
     out_.close();
     std::error_code error;
     if (out_.fail()) {
-        std::fprintf(stderr, "korvalix: cannot write the audio file %s\n", path_.c_str());
+        std::fprintf(stderr, "korvalix: cannot write the audio file %s\n", utf8Of(path_).c_str());
         std::filesystem::remove(partPath_, error);
         return;
     }
     std::filesystem::rename(partPath_, path_, error);
     // The audio is whole; if it cannot take its name it stays where it is.
     if (error)
-        std::fprintf(stderr, "korvalix: cannot name the audio file %s (%s); it is left in %s\n", path_.c_str(),
-                     error.message().c_str(), partPath_.c_str());
+        std::fprintf(stderr, "korvalix: cannot name the audio file %s (%s); it is left in %s\n", utf8Of(path_).c_str(),
+                     error.message().c_str(), utf8Of(partPath_).c_str());
 }
 
 }  // namespace korvalix

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "game/game.hpp"
+#include "host/local_time.hpp"
 #include "host/png_writer.hpp"
 #include "host/stop_signals.hpp"
 #include "host/screen_image.hpp"
@@ -12,6 +13,7 @@
 #include "platform/failure.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/screen.hpp"
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 
@@ -327,14 +329,13 @@ void SdlHost::takeScreenshot() {
     std::error_code error;
     std::filesystem::create_directories(settings_.screenshotDirectory, error);
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = localTime(now);
     char name[64];
     std::strftime(name, sizeof name, "korvalix-%Y%m%d-%H%M%S", &local);
     std::filesystem::path path = settings_.screenshotDirectory / (std::string(name) + ".png");
     for (int n = 2; std::filesystem::exists(path); ++n)
         path = settings_.screenshotDirectory / (std::string(name) + "-" + std::to_string(n) + ".png");
-    if (writePng(path, renderScreen(*shown_))) std::fprintf(stderr, "korvalix: screenshot %s\n", path.c_str());
+    if (writePng(path, renderScreen(*shown_))) std::fprintf(stderr, "korvalix: screenshot %s\n", utf8Of(path).c_str());
 }
 
 }  // namespace korvalix

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/known_folders.hpp"
 #include "host/player_drive.hpp"
 #include "host/run.hpp"
 #include "host/sdl/sdl_audio.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/sdl/sdl_remap.hpp"
 #include "host/settings_file.hpp"
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 
@@ -24,7 +26,11 @@ int runWindow(Options options) {
         settings.width = *file.window.width;
         settings.height = *file.window.height;
     }
+#ifdef _WIN32
+    settings.screenshotDirectory = knownFolder(KnownFolder::pictures) / "Korvalix";
+#else
     settings.screenshotDirectory = playerDataDirectory() / "screenshots";
+#endif
     settings.keys = file.keys;
     settings.pad = file.pad;
     options.sound = options.sound || (!options.noSound && file.sound.value_or(false));
@@ -36,7 +42,7 @@ int runWindow(Options options) {
     const int status = runKorvalix(options, host, audio && audio->opened() ? &*audio : nullptr,
                                    [&host](const Game* game) { host.watch(game); });
     if (host.changedWindow() != WindowSettings{} && !saveWindowSettings(path, host.changedWindow()))
-        std::fprintf(stderr, "korvalix: could not write the window's size to %s\n", path.c_str());
+        std::fprintf(stderr, "korvalix: could not write the window's size to %s\n", utf8Of(path).c_str());
     return status;
 }
 

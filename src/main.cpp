@@ -31,7 +31,7 @@ int runMain(int argc, const char* const argv[]) {
     try {
         options = parseOptions(argc, argv);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "korvalix: %s\n%s", error.what(), usageText);
+        std::fprintf(stderr, "korvalix: %s; try --help\n", error.what());
         return 2;
     }
     if (options.help) {

@@ -113,6 +113,16 @@ std::string Files::currentDirectory() const {
 // "cd\" without a command interpreter: the root becomes current.
 void Files::goToRoot() { current_.clear(); }
 
+void Files::close() {
+    if (!channel_) return;
+    std::unique_ptr<Channel> channel = std::move(channel_);
+    if (channel->mode != OpenMode::output) return;
+    ReplacingFile& output = *channel->output;
+    int error = output.write(channel->bytes);
+    if (!error) error = output.commit();
+    if (error) throw Failure(writeFailure(error), channel->where);
+}
+
 void Files::abandon() { channel_.reset(); }
 
 bool Files::isOpen() const { return channel_ != nullptr; }

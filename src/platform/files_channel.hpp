@@ -4,6 +4,7 @@
 // matched against a folder's names, and channel 1's buffer with its text
 // fields, numbers and bytes. Only the walk through the host's folders and the
 // calls that read, write and rename a host file differ.
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/host_files.hpp"
 
 namespace korvalix::drive {
 
@@ -29,6 +31,17 @@ inline constexpr uint8_t endOfFile = 26;  // Ctrl-Z: the end of a text file, wha
 inline constexpr uint8_t cr = 13, lf = 10;
 
 inline constexpr const char* temporarySuffix = ".korvalix-new";
+
+// The words of a write that failed with `error` (an errno; the Windows drive
+// gives its failures as the nearest errno).
+inline const char* writeFailure(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT) return diskFull;
+#endif
+    if (error == ENOSPC) return diskFull;
+    if (error == EIO) return deviceError;
+    return accessError;
+}
 
 // A DOS path taken apart: whether it starts at the root, and its parts.
 struct DosPath {
@@ -49,14 +62,15 @@ std::optional<std::string> findEntry(const std::vector<std::string>& names, cons
 namespace korvalix {
 
 // The open file: a text file read as it goes, a file read whole, or what is
-// being written. Each drive adds its host file and, for output, the folder
-// the file will be renamed into.
+// being written with the file that will take the old one's place. Each drive
+// adds the host file a text file is read from.
 struct Files::Channel {
     OpenMode mode{};
     std::string where;           // its DOS path, for the failure messages
     std::vector<uint8_t> bytes;  // a text file's buffer, a whole file read, or what is being written
     std::size_t position = 0;
     bool drained = false;        // a text file's last byte is in the buffer
+    std::optional<ReplacingFile> output;  // for output: the file that takes the old one's place
     const FilesHooks* hooks = nullptr;
 
     virtual ~Channel() = default;

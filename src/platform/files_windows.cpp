@@ -1,35 +1,49 @@
-// Drive C: and file channel 1 on Windows.
+// Drive C:, the host's folders and file channel 1 on Windows.
 //
-// The same drive as on POSIX (files.cpp), walked with the wide-character
-// Win32 calls. Each folder on the way is opened from the drive's root, one
-// part at a time, as itself (FILE_FLAG_OPEN_REPARSE_POINT): a symbolic link,
-// a junction or a mount point anywhere on the way is refused as "Path not
-// found", never followed. Every folder of the walk stays open until the file
-// is done with, shared for reading and writing but not for deletion, so no
-// other program can rename it away or swap it for a junction meanwhile: the
-// folders the game looked at are the folders it uses.
+// The same drive as on POSIX (files.cpp), in Windows' own calls. The drive's
+// root is opened once with CreateFileW; below it every name is opened
+// relative to the handle of the folder that holds it (NtCreateFile with a
+// root directory, Windows' openat), one part at a time and as itself
+// (FILE_OPEN_REPARSE_POINT): a symbolic link, a junction or a mount point
+// anywhere on the way is refused as "Path not found", never followed, and no
+// host path is ever walked again, so a folder swapped for a junction while
+// the game is on its way leads nowhere. Folders are held shared for reading
+// and writing but not for deletion, so they cannot be renamed away while
+// held.
 //
 // Windows has names of its own that no file may take: the devices (CON,
 // NUL, COM1 and the rest, with any extension) and alternate data streams
 // ("name:stream"). The first are refused as a device in a file's place is,
-// the second never get past the DOS path's parts. Only regular files on a
-// disk are opened, always in binary: text mode would turn the game's CR LF
-// into LF and stop at the first Ctrl-Z.
+// the second never get past the DOS path's parts. A name ending in a dot or
+// a blank, which Windows would read as another name, is no name. Only
+// regular files on a disk are opened, always in binary: text mode would turn
+// the game's CR LF into LF and stop at the first Ctrl-Z.
 //
-// A file read is shared for reading, writing and deletion, so that the game
+// A file read is shared for reading, writing and deletion, so that a game
 // reading one file never stands in the way of a file being replaced. A file
-// written goes to a temporary beside it, is flushed (FlushFileBuffers) and
-// takes the old file's place in one MoveFileExW with REPLACE_EXISTING and
-// WRITE_THROUGH; a failure on the way leaves the old file whole.
+// written goes to a temporary of its own name beside it, locked with
+// LockFileEx while it is written, is flushed with FlushFileBuffers and takes
+// the old file's place in one rename that replaces it (relative to the
+// folder's handle, as MoveFileExW with MOVEFILE_REPLACE_EXISTING would by
+// path). One game at a time updates a drive's tables: a named mutex of the
+// drive's own identity (its volume and file number) stands for POSIX's flock
+// on the folder, and leaves no file in the drive.
+//
+// UTF-8 inside, UTF-16 at every call.
 #include "platform/files.hpp"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cwctype>
+#include <chrono>
+#include <cstdio>
 #include <optional>
+#include <random>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "files_channel.hpp"
 #include "platform/failure.hpp"
@@ -43,11 +57,22 @@ using namespace drive;
 
 namespace {
 
+constexpr std::size_t pieceSize = 65536;
+
+// A temporary older than this is a leftover even where the host cannot say
+// whether its writer still holds it.
+constexpr auto leftoverAge = std::chrono::hours(1);
+
+HANDLE handleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+intptr_t numberOf(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE || handle == nullptr ? -1 : reinterpret_cast<intptr_t>(handle);
+}
+
 // A Win32 handle that closes itself.
 class Handle {
 public:
     Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle) {}
+    explicit Handle(HANDLE handle) : handle_(handle == nullptr ? INVALID_HANDLE_VALUE : handle) {}
     Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
     Handle& operator=(Handle&& other) noexcept {
         if (this != &other) {
@@ -58,7 +83,7 @@ public:
     }
     ~Handle() { reset(); }
     HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
     void reset() {
         if (valid()) CloseHandle(handle_);
@@ -69,34 +94,45 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// A failure of the hooks, given as an errno, or of Windows, as its own code.
-const char* writeFailure(int error) {
-    if (error == ENOSPC) return diskFull;
-    if (error == EIO) return deviceError;
-    return accessError;
+// Windows' failures as the errno the drive's words are chosen by.
+int errnoOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_CRC:
+        case ERROR_IO_DEVICE:
+        case ERROR_GEN_FAILURE:
+        case ERROR_NOT_READY:
+        case ERROR_SECTOR_NOT_FOUND:
+            return EIO;
+        case ERROR_CANT_ACCESS_FILE:
+        case ERROR_CANT_RESOLVE_FILENAME:
+            return ELOOP;
+        default:
+            return EACCES;
+    }
 }
 
-const char* windowsWriteFailure(DWORD error) {
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return diskFull;
-    if (error == ERROR_CRC || error == ERROR_IO_DEVICE || error == ERROR_GEN_FAILURE ||
-        error == ERROR_NOT_READY || error == ERROR_SECTOR_NOT_FOUND)
-        return deviceError;
-    return accessError;
-}
-
-bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+constexpr DWORD pinningShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD everyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // CON, PRN, AUX, NUL, COM0..9, LPT0..9 (and the superscript digits Windows
 // also takes), with or without an extension or trailing blanks: wherever
 // such a name stands, Windows opens the device, not a file.
 bool isDeviceName(std::string_view name) {
-    const std::size_t dot = name.find('.');
-    std::string stem(name.substr(0, dot));
+    std::string stem(name.substr(0, name.find('.')));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
         return true;
-    if ((stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0)) {
+    if (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) {
         const std::string_view digit = std::string_view(stem).substr(3);
         return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xc2\xb9" ||
                digit == "\xc2\xb2" || digit == "\xc2\xb3";
@@ -105,133 +141,471 @@ bool isDeviceName(std::string_view name) {
 }
 
 // Windows drops a name's trailing dots and blanks, so "SCORES.1." would be
-// another spelling of SCORES.1 that no listing shows; such a name is no name.
+// another spelling of SCORES.1 that no listing shows.
 bool isAlias(std::string_view name) { return !name.empty() && (name.back() == '.' || name.back() == ' '); }
 
-std::wstring joined(const std::wstring& folder, const std::wstring& name) {
-    std::wstring path = folder;
-    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
-    return path + name;
+// One part that Windows will take as the name of a file in a folder, and
+// nothing else: no separator, no stream, no device, no alias.
+std::optional<std::wstring> partName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || isDeviceName(name) || isAlias(name) ||
+        name.find_first_of(std::string_view("\\/:*?\"<>|\0", 10)) != std::string_view::npos)
+        return std::nullopt;
+    return wideOf(name);
 }
 
-// What an open handle is: a folder, a reparse point, a regular file on a disk.
-struct Kind {
+// Opens `name` right inside the folder `folder`, as itself: never through a
+// reparse point, never anywhere but in that folder. `options` are
+// NtCreateFile's (a folder or a file), `disposition` whether it is opened,
+// made or either. Sets the last error when it cannot.
+Handle openBeneath(HANDLE folder, std::string_view name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                   ULONG options) {
+    const std::optional<std::wstring> wide = partName(name);
+    if (!wide || wide->size() > 32767) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    std::wstring text = *wide;
+    UNICODE_STRING unicode;
+    unicode.Buffer = text.data();
+    unicode.Length = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+    unicode.MaximumLength = unicode.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &unicode, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS result =
+        NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                     disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result < 0) {
+        SetLastError(RtlNtStatusToDosError(result));
+        return {};
+    }
+    return Handle(opened);
+}
+
+constexpr ULONG openExisting = 1;  // FILE_OPEN
+constexpr ULONG makeNew = 2;       // FILE_CREATE
+constexpr ULONG openOrMake = 3;    // FILE_OPEN_IF
+constexpr ULONG folderOptions = FILE_DIRECTORY_FILE | 0x00004000;  // FILE_OPEN_FOR_BACKUP_INTENT
+constexpr ULONG fileOptions = FILE_NON_DIRECTORY_FILE;
+constexpr ULONG anyOptions = 0x00004000;
+
+// What an open handle is.
+struct Seen {
     bool ok = false;
     bool folder = false;
     bool reparsePoint = false;
     bool diskFile = false;
     uint64_t size = 0;
+    uint64_t identity = 0;
+    DWORD volume = 0;
+    FILETIME written{};
 };
 
-Kind kindOf(HANDLE handle) {
-    Kind kind;
+Seen seen(HANDLE handle) {
+    Seen what;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) return kind;
-    kind.ok = true;
-    kind.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    kind.reparsePoint = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    kind.diskFile = GetFileType(handle) == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
-    kind.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    return kind;
+    if (!GetFileInformationByHandle(handle, &info)) return what;
+    what.ok = true;
+    what.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    what.reparsePoint = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    what.diskFile = !what.folder && GetFileType(handle) == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+    what.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    what.identity = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    what.volume = info.dwVolumeSerialNumber;
+    what.written = info.ftLastWriteTime;
+    return what;
 }
 
-// Opens what stands at `path` as itself, never through a link: a folder to
-// walk on (shared for reading and writing, not deletion, so it stays where
-// it is), or a file to look at.
-Handle openAsItself(const std::wstring& path, DWORD access, DWORD share) {
-    return Handle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+// A folder right inside `folder`, held; nothing when it is missing, no
+// folder or a reparse point.
+Handle openFolderBeneath(HANDLE folder, std::string_view name) {
+    Handle next = openBeneath(folder, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE, pinningShare,
+                              openExisting, anyOptions);
+    if (!next.valid()) return next;
+    const Seen what = seen(next.get());
+    if (!what.ok || !what.folder || what.reparsePoint) {
+        next.reset();
+        SetLastError(what.reparsePoint ? ERROR_CANT_ACCESS_FILE : ERROR_DIRECTORY);
+    }
+    return next;
 }
 
-constexpr DWORD pinningShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-constexpr DWORD everyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// A folder opened and held for the walk; nothing when it is no folder or a
-// reparse point.
-Handle openFolder(const std::wstring& path) {
-    Handle folder = openAsItself(path, FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE, pinningShare);
-    if (!folder.valid()) return folder;
-    const Kind kind = kindOf(folder.get());
-    if (!kind.ok || !kind.folder || kind.reparsePoint) folder.reset();
-    return folder;
-}
-
-// The names in a folder, in UTF-8; a name that has no UTF-8 form cannot be
-// asked for and is left out.
-std::vector<std::string> listFolder(const std::wstring& folder) {
+// The names in a folder, read through its own handle, in UTF-8; a name with
+// no UTF-8 form cannot be asked for and is left out.
+std::vector<std::string> listFolder(HANDLE folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileExW(joined(folder, L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                     nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring_view name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (std::optional<std::string> utf8 = utf8Of(name)) names.push_back(std::move(*utf8));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    std::vector<unsigned char> buffer(64 * 1024);
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+        kind = FileIdBothDirectoryInfo;
+        for (std::size_t at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+            const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..")
+                if (std::optional<std::string> utf8 = utf8Of(name)) names.push_back(std::move(*utf8));
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
     return names;
+}
+
+// A name for a temporary that no other writer picks: the process, the
+// moment and a random part.
+std::string uniqueSuffix() {
+    static std::random_device device;
+    static uint64_t counter = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    char text[64];
+    std::snprintf(text, sizeof text, "%lu-%llx-%08x", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long long>(now) ^ (++counter << 48), device());
+    return text;
+}
+
+// The whole file, for LockFileEx.
+bool lockWhole(HANDLE file, bool wait) {
+    OVERLAPPED from{};
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY), 0, MAXDWORD, MAXDWORD,
+                      &from) != 0;
+}
+
+// Deletes what `handle` has open (a file, or a link itself): the handle
+// needs DELETE access.
+bool deleteThrough(HANDLE handle) {
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose) != 0;
+}
+
+// Renames what `file` has open to `name` in `folder`, over whatever file
+// stands there: MoveFileExW's MOVEFILE_REPLACE_EXISTING, relative to the
+// folder's handle instead of by path. Sets the last error when it cannot.
+bool renameInto(HANDLE file, HANDLE folder, const std::wstring& name) {
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result =
+        NtSetInformationFile(file, &status, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    if (result < 0) SetLastError(RtlNtStatusToDosError(result));
+    return result >= 0;
 }
 
 }  // namespace
 
-// Where a DOS path leads: the folder that holds its last part, with every
-// folder from the root down held open, and that part's host name (empty for
-// the root itself), with the host names from the root down.
+// ---- Host folders, files that replace others whole, and the drive's lock ----
+
+HostFolder::~HostFolder() {
+    if (handle_ != -1) CloseHandle(handleOf(handle_));
+}
+
+HostFolder::HostFolder(HostFolder&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+HostFolder& HostFolder::operator=(HostFolder&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != -1) CloseHandle(handleOf(handle_));
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+HostFolder HostFolder::open(const fs::path& path, bool create) {
+    if (create) {
+        std::error_code error;
+        fs::create_directories(path, error);
+    }
+    // The folder a path names, links on the way followed: where the player
+    // keeps the drive is the player's choice.
+    Handle folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE | SYNCHRONIZE,
+                              pinningShare, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.valid() || !seen(folder.get()).folder) return {};
+    return HostFolder(numberOf(folder.release()));
+}
+
+HostFolder HostFolder::copy() const {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!valid() ||
+        !DuplicateHandle(GetCurrentProcess(), handleOf(handle_), GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return {};
+    return HostFolder(numberOf(copy));
+}
+
+HostFolder HostFolder::enter(std::string_view name, bool create) const {
+    if (!valid()) return {};
+    Handle next = openFolderBeneath(handleOf(handle_), name);
+    if (!next.valid() && create && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        Handle made = openBeneath(handleOf(handle_), name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, pinningShare,
+                                  makeNew, FILE_DIRECTORY_FILE);
+        made.reset();
+        next = openFolderBeneath(handleOf(handle_), name);
+    }
+    return HostFolder(numberOf(next.release()));
+}
+
+HostFolder::Entry HostFolder::look(std::string_view name) const {
+    if (!valid()) return {};
+    Handle what = openBeneath(handleOf(handle_), name, FILE_READ_ATTRIBUTES, everyShare, openExisting, anyOptions);
+    if (!what.valid()) return {};
+    const Seen kind = seen(what.get());
+    if (!kind.ok) return {Kind::other, 0};
+    if (kind.reparsePoint) return {Kind::link, 0};
+    if (kind.folder) return {Kind::folder, 0};
+    if (kind.diskFile) return {Kind::file, kind.size};
+    return {Kind::other, 0};
+}
+
+bool HostFolder::readPieces(std::string_view name, const std::function<void(std::span<const uint8_t>)>& piece) const {
+    if (!valid()) return false;
+    Handle file = openBeneath(handleOf(handle_), name, GENERIC_READ, everyShare, openExisting, fileOptions);
+    if (!file.valid()) return false;
+    const Seen kind = seen(file.get());
+    if (!kind.diskFile || kind.reparsePoint) return false;
+    std::vector<uint8_t> buffer(pieceSize);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return false;
+        if (got == 0) return true;
+        piece(std::span<const uint8_t>(buffer.data(), got));
+    }
+}
+
+std::vector<std::string> HostFolder::list() const {
+    return valid() ? listFolder(handleOf(handle_)) : std::vector<std::string>{};
+}
+
+bool HostFolder::remove(std::string_view name) const {
+    if (!valid()) {
+        errno = EBADF;
+        return false;
+    }
+    Handle what = openBeneath(handleOf(handle_), name, DELETE | FILE_READ_ATTRIBUTES, everyShare, openExisting, anyOptions);
+    if (!what.valid()) {
+        errno = errnoOf(GetLastError());
+        return false;
+    }
+    // A file or a link, never a folder, as unlink takes them.
+    const Seen kind = seen(what.get());
+    if (kind.folder && !kind.reparsePoint) {
+        errno = EISDIR;
+        return false;
+    }
+    if (!deleteThrough(what.get())) {
+        errno = errnoOf(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+std::string temporaryPrefix(std::string_view target) { return std::string(target) + temporarySuffix; }
+
+ReplacingFile::ReplacingFile(const HostFolder& folder, std::string target, const FilesHooks* hooks)
+    : folder_(folder.copy()), target_(std::move(target)), hooks_(hooks) {
+    if (!folder_.valid()) {
+        error_ = EBADF;
+        return;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary_ = temporaryPrefix(target_) + "-" + uniqueSuffix();
+        if (hooks_ && hooks_->beforeStep) hooks_->beforeStep(temporary_);
+        // A name that exists, a planted link included, is never opened;
+        // another name is tried. Shared for deletion so that it can take the
+        // target's name while it is still open and locked.
+        Handle file = openBeneath(handleOf(folder_.native()), temporary_, GENERIC_READ | GENERIC_WRITE | DELETE,
+                                  everyShare, makeNew, fileOptions | FILE_WRITE_THROUGH);
+        if (!file.valid()) {
+            const int error = errnoOf(GetLastError());
+            if (error == EEXIST) continue;
+            error_ = error;
+            temporary_.clear();
+            return;
+        }
+        // Locked while it is written: a game that finds it beside the target
+        // and can take the lock knows its writer is gone.
+        lockWhole(file.get(), true);
+        handle_ = numberOf(file.release());
+        return;
+    }
+    error_ = EEXIST;
+    temporary_.clear();
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (handle_ == -1) return;
+    if (!committed_) deleteThrough(handleOf(handle_));
+    CloseHandle(handleOf(handle_));
+}
+
+int ReplacingFile::fail(int error) {
+    error_ = error ? error : EIO;
+    return error_;
+}
+
+int ReplacingFile::write(std::span<const uint8_t> bytes) {
+    if (error_) return error_;
+    while (!bytes.empty()) {
+        if (hooks_ && hooks_->fault)
+            if (const int error = hooks_->fault(FileCall::write)) return fail(error);
+        DWORD put = 0;
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!WriteFile(handleOf(handle_), bytes.data(), ask, &put, nullptr)) return fail(errnoOf(GetLastError()));
+        if (put == 0) return fail(ENOSPC);
+        bytes = bytes.subspan(put);
+    }
+    return 0;
+}
+
+int ReplacingFile::writeAt(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (error_) return error_;
+    while (!bytes.empty()) {
+        if (hooks_ && hooks_->fault)
+            if (const int error = hooks_->fault(FileCall::write)) return fail(error);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD put = 0;
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        // A positioned write moves the file pointer; the next write() goes on
+        // from the end, as pwrite leaves it on POSIX.
+        if (!WriteFile(handleOf(handle_), bytes.data(), ask, &put, &at)) return fail(errnoOf(GetLastError()));
+        if (put == 0) return fail(ENOSPC);
+        bytes = bytes.subspan(put);
+        offset += put;
+    }
+    LARGE_INTEGER end{};
+    SetFilePointerEx(handleOf(handle_), end, nullptr, FILE_END);
+    return 0;
+}
+
+int ReplacingFile::commit() {
+    if (error_) return error_;
+    auto faulted = [&](FileCall call) { return hooks_ && hooks_->fault ? hooks_->fault(call) : 0; };
+    // The new content goes down in full and is flushed before it takes the
+    // old file's place.
+    if (const int error = faulted(FileCall::flush)) return fail(error);
+    if (!FlushFileBuffers(handleOf(handle_))) return fail(errnoOf(GetLastError()));
+    if (const int error = faulted(FileCall::close)) return fail(error);
+    if (hooks_ && hooks_->beforeStep) hooks_->beforeStep(target_);
+    if (const int error = faulted(FileCall::rename)) return fail(error);
+    // What stands in the target's place must be a file: a link or a folder
+    // planted there is not replaced.
+    Handle standing = openBeneath(handleOf(folder_.native()), target_, FILE_READ_ATTRIBUTES, everyShare, openExisting,
+                                  anyOptions);
+    if (standing.valid()) {
+        const Seen kind = seen(standing.get());
+        if (kind.reparsePoint) return fail(ELOOP);
+        if (kind.folder || !kind.diskFile) return fail(EISDIR);
+    }
+    standing.reset();
+    const std::optional<std::wstring> name = partName(target_);
+    if (!name) return fail(EINVAL);
+    // Renamed while still open and locked: no game takes it for a leftover
+    // on the way.
+    if (!renameInto(handleOf(handle_), handleOf(folder_.native()), *name)) return fail(errnoOf(GetLastError()));
+    committed_ = true;
+    CloseHandle(handleOf(std::exchange(handle_, -1)));
+    return 0;
+}
+
+void removeStaleTemporaries(const HostFolder& folder, std::string_view target) {
+    if (!folder.valid()) return;
+    const std::string prefix = temporaryPrefix(target);
+    for (const std::string& name : folder.list()) {
+        if (!name.starts_with(prefix)) continue;
+        Handle file = openBeneath(handleOf(folder.native()), name, GENERIC_READ | DELETE, everyShare, openExisting,
+                                  anyOptions);
+        if (!file.valid()) continue;
+        const Seen kind = seen(file.get());
+        // A link under a temporary's name was never one of ours: the link
+        // goes, never what it points to.
+        if (kind.reparsePoint) {
+            deleteThrough(file.get());
+            continue;
+        }
+        if (!kind.diskFile) continue;
+        bool stale;
+        if (lockWhole(file.get(), false)) {
+            stale = true;  // no writer holds it
+        } else if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING) {
+            stale = false;  // being written now
+        } else {
+            // No locks here: only age tells a leftover.
+            ULARGE_INTEGER written;
+            written.LowPart = kind.written.dwLowDateTime;
+            written.HighPart = kind.written.dwHighDateTime;
+            FILETIME nowTime;
+            GetSystemTimeAsFileTime(&nowTime);
+            ULARGE_INTEGER now;
+            now.LowPart = nowTime.dwLowDateTime;
+            now.HighPart = nowTime.dwHighDateTime;
+            const auto age = std::chrono::microseconds((now.QuadPart - written.QuadPart) / 10);
+            stale = now.QuadPart > written.QuadPart && age > leftoverAge;
+        }
+        if (stale) deleteThrough(file.get());
+    }
+}
+
+DriveLock::DriveLock(const HostFolder& drive, std::chrono::milliseconds patience) {
+    if (!drive.valid()) return;
+    const Seen what = seen(handleOf(drive.native()));
+    if (!what.ok) return;
+    // The drive's own identity names the lock, whatever path it is reached by.
+    wchar_t name[96];
+    std::swprintf(name, sizeof name / sizeof name[0], L"Local\\korvalix-drive-%08lx-%016llx",
+                  static_cast<unsigned long>(what.volume), static_cast<unsigned long long>(what.identity));
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (!mutex) {
+        // No lock to be had: the table update goes on as it did before there
+        // were locks.
+        held_ = true;
+        return;
+    }
+    handle_ = numberOf(mutex);
+    const auto wait = std::max<std::chrono::milliseconds::rep>(0, patience.count());
+    // A game that ended holding the lock (killed) left it abandoned: ours.
+    const DWORD result = WaitForSingleObject(mutex, static_cast<DWORD>(std::min<long long>(wait, INFINITE - 1)));
+    held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+DriveLock::~DriveLock() {
+    if (handle_ == -1) return;
+    if (held_) ReleaseMutex(handleOf(handle_));
+    CloseHandle(handleOf(handle_));
+}
+
+// ---- The drive ----
+
+// Where a DOS path leads: the folder that holds its last part, held, and
+// that part's host name (empty for the root itself), with the host names
+// from the root down.
 struct Files::Place {
-    std::vector<Handle> held;  // the root and each folder below it, held while the place is used
-    std::wstring folder;       // the host path of the folder that holds the last part
+    HostFolder folder;
     std::string name;
-    std::wstring wideName;
     bool exists = false;
     std::vector<std::string> names;
-
-    std::wstring path() const { return joined(folder, wideName); }
 };
 
-// The open file on Windows: the handle of a text file read as it goes, or
-// for output the folder it goes into and its temporary.
+// The open file on Windows: the handle of a text file read as it goes.
 struct Files::HostChannel final : Files::Channel {
     Handle file;
-    std::vector<Handle> held;  // the folders of the walk, held while the file is open
-    std::wstring target, temporary;
-    Handle temporaryFile;
-
-    ~HostChannel() override { discardTemporary(); }
-
-    void discardTemporary() {
-        if (!temporaryFile.valid()) return;
-        temporaryFile.reset();
-        DeleteFileW(temporary.c_str());
-    }
 
     std::size_t readHost(uint8_t* into, std::size_t size) override {
         DWORD got = 0;
         const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
         if (!ReadFile(file.get(), into, ask, &got, nullptr))
-            throw Failure(windowsWriteFailure(GetLastError()) == deviceError ? deviceError : accessError, where);
+            throw Failure(errnoOf(GetLastError()) == EIO ? deviceError : accessError, where);
         return got;
     }
 };
 
 Files::Files(fs::path driveDirectory, Clock& clock) : drive_(std::move(driveDirectory)), clock_(clock) {
-    // The drive itself may be reached through a link, as on POSIX; only what
-    // lies inside it is walked as itself.
-    HANDLE root = CreateFileW(drive_.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE, pinningShare,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (root != INVALID_HANDLE_VALUE) {
-        const Kind kind = kindOf(root);
-        if (kind.ok && kind.folder)
-            root_ = reinterpret_cast<std::intptr_t>(root);
-        else
-            CloseHandle(root);
-    }
+    root_ = HostFolder::open(drive_);
 }
 
-Files::~Files() {
-    channel_.reset();
-    if (root_ != -1) CloseHandle(reinterpret_cast<HANDLE>(root_));
-}
+Files::~Files() { channel_.reset(); }
 
 // Walks the parts of a DOS path from the root or the current directory. Every
 // part but the last must name an existing folder; the last may be new.
@@ -242,41 +616,32 @@ Files::Place Files::locate(std::string_view dosPath) const {
     } catch (const Failure& failure) {
         throw Failure(failure.what(), dosPathOf(dosPath));
     }
-    auto notFound = [&]() { return Failure(Failure::pathNotFound, dosPathOf(dosPath)); };
     auto step = [&](std::string_view name) {
         if (hooks_.beforeStep) hooks_.beforeStep(name);
     };
+    auto enter = [&](const HostFolder& folder, const std::string& name) {
+        step(name);
+        HostFolder next = folder.enter(name);
+        if (!next.valid()) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
+        return next;
+    };
 
     Place place;
-    if (root_ == -1) throw notFound();
-    place.folder = drive_.native();
-    // Held again for this walk, so the root cannot go while the walk is on it.
-    place.held.push_back(openFolder(place.folder));
-    if (!place.held.back().valid()) throw notFound();
-    auto enter = [&](const std::string& name) {
-        step(name);
-        const std::optional<std::wstring> wide = wideOf(name);
-        if (!wide || isDeviceName(name) || isAlias(name)) throw notFound();
-        const std::wstring next = joined(place.folder, *wide);
-        Handle folder = openFolder(next);
-        if (!folder.valid()) throw notFound();
-        place.held.push_back(std::move(folder));
-        place.folder = next;
-    };
+    place.folder = root_.copy();
+    if (!place.folder.valid()) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
     if (!path.fromRoot) place.names = current_;
-    for (const std::string& name : place.names) enter(name);
+    for (const std::string& name : place.names) place.folder = enter(place.folder, name);
     for (std::size_t i = 0; i < path.parts.size(); ++i) {
         step(path.parts[i]);
-        std::optional<std::string> found = findEntry(listFolder(place.folder), path.parts[i]);
+        std::optional<std::string> found = findEntry(place.folder.list(), path.parts[i]);
         if (i + 1 == path.parts.size()) {
             place.exists = found.has_value();
             place.name = found ? *found : path.parts[i];  // a new name in an existing folder
-            const std::optional<std::wstring> wide = wideOf(place.name);
-            if (!wide || isAlias(place.name)) throw notFound();
-            place.wideName = *wide;
+            if (!partName(place.name) && !isDeviceName(place.name))
+                throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
         } else {
-            if (!found) throw notFound();
-            enter(*found);
+            if (!found) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
+            place.folder = enter(place.folder, *found);
         }
         place.names.push_back(found ? *found : path.parts[i]);
     }
@@ -285,10 +650,8 @@ Files::Place Files::locate(std::string_view dosPath) const {
 
 fs::path Files::resolve(std::string_view dosPath) const {
     Place place = locate(dosPath);
-    if (place.exists && !place.name.empty()) {
-        Handle what = openAsItself(place.path(), FILE_READ_ATTRIBUTES, everyShare);
-        if (what.valid() && kindOf(what.get()).reparsePoint) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
-    }
+    if (place.exists && place.folder.look(place.name).kind == HostFolder::Kind::link)
+        throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
     fs::path path = drive_;
     for (const std::string& name : place.names) path /= hostPath(name);
     return path;
@@ -298,8 +661,7 @@ void Files::chdir(std::string_view dosPath) {
     Place place = locate(dosPath);
     if (!place.name.empty()) {
         if (hooks_.beforeStep) hooks_.beforeStep(place.name);
-        if (isDeviceName(place.name) || !openFolder(place.path()).valid())
-            throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
+        if (!place.folder.enter(place.name).valid()) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
     }
     current_ = std::move(place.names);
 }
@@ -311,18 +673,13 @@ void Files::kill(std::string_view dosName) {
     if (isDeviceName(place.name)) throw Failure(accessError, where);
     if (hooks_.beforeStep) hooks_.beforeStep(place.name);
     // Looked at and deleted through one handle: what is deleted is what was looked at.
-    Handle what = openAsItself(place.path(), DELETE | FILE_READ_ATTRIBUTES, everyShare);
-    if (!what.valid()) {
-        const DWORD error = GetLastError();
-        throw Failure(isMissing(error) ? Failure::fileNotFound : accessError, where);
-    }
-    const Kind kind = kindOf(what.get());
+    Handle what = openBeneath(handleOf(place.folder.native()), place.name, DELETE | FILE_READ_ATTRIBUTES, everyShare,
+                              openExisting, anyOptions);
+    if (!what.valid()) throw Failure(errnoOf(GetLastError()) == ENOENT ? Failure::fileNotFound : accessError, where);
+    const Seen kind = seen(what.get());
     if (kind.reparsePoint) throw Failure(Failure::pathNotFound, where);
-    if (!kind.ok || kind.folder || !kind.diskFile) throw Failure(accessError, where);
-    FILE_DISPOSITION_INFO dispose{};
-    dispose.DeleteFile = TRUE;
-    if (!SetFileInformationByHandle(what.get(), FileDispositionInfo, &dispose, sizeof dispose))
-        throw Failure(accessError, where);
+    if (!kind.diskFile) throw Failure(accessError, where);
+    if (!deleteThrough(what.get())) throw Failure(accessError, where);
 }
 
 void Files::open(std::string_view dosName, OpenMode mode) {
@@ -341,57 +698,45 @@ void Files::open(std::string_view dosName, OpenMode mode) {
     auto step = [&](std::string_view name) {
         if (hooks_.beforeStep) hooks_.beforeStep(name);
     };
-    const std::wstring path = place.path();
+    const HANDLE folder = handleOf(place.folder.native());
 
     if (mode == OpenMode::output) {
         // Whatever stands in the file's place must be a file we may replace.
-        if (place.exists) {
-            Handle what = openAsItself(path, FILE_READ_ATTRIBUTES, everyShare);
-            if (what.valid()) {
-                const Kind kind = kindOf(what.get());
-                if (kind.reparsePoint) throw Failure(Failure::pathNotFound, where);
-                if (!kind.ok || kind.folder || !kind.diskFile) throw Failure(accessError, where);
-            }
-        }
+        const HostFolder::Entry standing = place.folder.look(place.name);
+        if (standing.kind == HostFolder::Kind::link) throw Failure(Failure::pathNotFound, where);
+        if (standing.kind == HostFolder::Kind::folder || standing.kind == HostFolder::Kind::other)
+            throw Failure(accessError, where);
         // The temporary is made now, so a folder that cannot be written fails
-        // at the open, as it did on the PC.
-        channel->target = path;
-        channel->temporary = path + L".korvalix-new";
-        const std::string temporaryName = place.name + temporarySuffix;
-        step(temporaryName);
-        DeleteFileW(channel->temporary.c_str());  // a leftover of a run killed mid-write
-        step(temporaryName);
-        channel->temporaryFile = Handle(CreateFileW(channel->temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!channel->temporaryFile.valid()) throw Failure(windowsWriteFailure(GetLastError()), where);
-        channel->held = std::move(place.held);
+        // at the open, as it did on the PC. What a game killed while writing
+        // left beside the file goes first; another game's work stays.
+        step(place.name);
+        removeStaleTemporaries(place.folder, place.name);
+        channel->output.emplace(place.folder, place.name, &hooks_);
+        if (channel->output->error()) throw Failure(writeFailure(channel->output->error()), where);
     } else {
         if (!place.exists) {
             if (mode == OpenMode::input) throw Failure(Failure::fileNotFound, where);
             // A binary open of a missing file creates it empty, as DOS did,
             // here or nowhere.
             step(place.name);
-            Handle made(CreateFileW(path.c_str(), GENERIC_WRITE, everyShare, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-            if (!made.valid()) throw Failure(accessError, where);
+            Handle made = openBeneath(folder, place.name, GENERIC_WRITE, everyShare, makeNew, fileOptions);
+            if (!made.valid()) throw Failure(errnoOf(GetLastError()) == ELOOP ? Failure::pathNotFound : accessError, where);
         }
         step(place.name);
         // Shared for every use: reading one file never stands in the way of
-        // another program, or the game itself, replacing it.
-        Handle file(CreateFileW(path.c_str(), GENERIC_READ, everyShare, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        // another game, or this one, replacing it.
+        Handle file = openBeneath(folder, place.name, GENERIC_READ, everyShare, openExisting, anyOptions);
         if (!file.valid()) {
-            const DWORD error = GetLastError();
-            // A folder in a file's place cannot be opened as a file at all.
-            throw Failure(isMissing(error) ? Failure::fileNotFound : accessError, where);
+            const int error = errnoOf(GetLastError());
+            throw Failure(error == ELOOP ? Failure::pathNotFound : error == ENOENT ? Failure::fileNotFound : accessError,
+                          where);
         }
-        const Kind kind = kindOf(file.get());
+        const Seen kind = seen(file.get());
         if (kind.reparsePoint) throw Failure(Failure::pathNotFound, where);
-        if (!kind.ok || kind.folder || !kind.diskFile) throw Failure(accessError, where);
+        if (!kind.ok || !kind.diskFile) throw Failure(accessError, where);
 
         if (mode == OpenMode::input) {
             channel->file = std::move(file);
-            channel->held = std::move(place.held);
         } else {
             // A picture is decoded in place: it is held whole, within a bound.
             if (kind.size > largestWholeFile) throw Failure(outOfMemory, where);
@@ -404,9 +749,9 @@ void Files::open(std::string_view dosName, OpenMode mode) {
                     channel->bytes.resize(std::min(have + 65536, largestWholeFile + 1));
                 }
                 DWORD got = 0;
-                if (!ReadFile(file.get(), channel->bytes.data() + have,
-                              static_cast<DWORD>(channel->bytes.size() - have), &got, nullptr))
-                    throw Failure(windowsWriteFailure(GetLastError()) == deviceError ? deviceError : accessError, where);
+                if (!ReadFile(file.get(), channel->bytes.data() + have, static_cast<DWORD>(channel->bytes.size() - have),
+                              &got, nullptr))
+                    throw Failure(errnoOf(GetLastError()) == EIO ? deviceError : accessError, where);
                 if (got == 0) break;
                 have += got;
             }
@@ -415,49 +760,6 @@ void Files::open(std::string_view dosName, OpenMode mode) {
         }
     }
     channel_ = std::move(channel);
-}
-
-void Files::close() {
-    if (!channel_) return;
-    std::unique_ptr<HostChannel> channel(static_cast<HostChannel*>(channel_.release()));
-    if (channel->mode != OpenMode::output) return;
-    auto failed = [&](FileCall call) -> int {
-        return channel->hooks && channel->hooks->fault ? channel->hooks->fault(call) : 0;
-    };
-    // The temporary goes when the channel does, unless it took the old file's place.
-    auto fail = [&](const char* message) { throw Failure(message, channel->where); };
-    // The new content goes down in full, is flushed, and only then takes the
-    // old file's place.
-    const uint8_t* data = channel->bytes.data();
-    std::size_t left = channel->bytes.size();
-    while (left > 0) {
-        if (const int error = failed(FileCall::write)) fail(writeFailure(error));
-        DWORD put = 0;
-        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
-        if (!WriteFile(channel->temporaryFile.get(), data, ask, &put, nullptr))
-            fail(windowsWriteFailure(GetLastError()));
-        if (put == 0) fail(diskFull);
-        data += put;
-        left -= put;
-    }
-    if (const int error = failed(FileCall::flush)) fail(writeFailure(error));
-    if (!FlushFileBuffers(channel->temporaryFile.get())) fail(windowsWriteFailure(GetLastError()));
-    const int closeError = failed(FileCall::close);
-    const BOOL closed = CloseHandle(channel->temporaryFile.release());
-    if (!closed || closeError) {
-        // Closed either way; a close that fails may have lost what was written.
-        const char* message = closeError ? writeFailure(closeError) : windowsWriteFailure(GetLastError());
-        DeleteFileW(channel->temporary.c_str());
-        fail(message);
-    }
-    if (hooks_.beforeStep) hooks_.beforeStep(utf8Of(fs::path(channel->target).filename()));
-    const int renameError = failed(FileCall::rename);
-    if (renameError || !MoveFileExW(channel->temporary.c_str(), channel->target.c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const char* message = renameError ? writeFailure(renameError) : windowsWriteFailure(GetLastError());
-        DeleteFileW(channel->temporary.c_str());
-        fail(message);
-    }
 }
 
 }  // namespace korvalix

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "host/known_folders.hpp"
-#include "host/player_drive.hpp"
+#include "host/screenshot_folder.hpp"
 #include "host/run.hpp"
 #include "host/sdl/sdl_audio.hpp"
 #include "host/sdl/sdl_host.hpp"
@@ -26,11 +25,9 @@ int runWindow(Options options) {
         settings.width = *file.window.width;
         settings.height = *file.window.height;
     }
-#ifdef _WIN32
-    settings.screenshotDirectory = knownFolder(KnownFolder::pictures) / "Korvalix";
-#else
-    settings.screenshotDirectory = playerDataDirectory() / "screenshots";
-#endif
+    if (options.filter) settings.filter = *options.filter == "sharp" ? PictureFilter::sharp : PictureFilter::whole;
+    else settings.filter = file.filter.value_or(PictureFilter::whole);
+    settings.screenshotDirectory = screenshotFolder();
     settings.keys = file.keys;
     settings.pad = file.pad;
     options.sound = options.sound || (!options.noSound && file.sound.value_or(false));

@@ -1,13 +1,16 @@
 #include "host/local_addresses.hpp"
 
+#ifndef __EMSCRIPTEN__
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#endif
 
 namespace korvalix {
 
 std::string addressesToGive(uint16_t port) {
     std::string text;
+#ifndef __EMSCRIPTEN__  // the page has no interfaces of its own to tell
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) == 0) {
         for (ifaddrs* at = list; at; at = at->ifa_next) {
@@ -19,6 +22,7 @@ std::string addressesToGive(uint16_t port) {
         }
         freeifaddrs(list);
     }
+#endif
     return text.empty() ? "localhost:" + std::to_string(port) : text;
 }
 

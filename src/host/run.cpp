@@ -139,14 +139,23 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
         if (!net) return 1;
     }
     fs::path drive;
+    // The player's drive as it was laid out: the game plays in that folder
+    // even if its path is swapped for a link meanwhile.
+    HostFolder playersRoot;
     try {
         if (net && !options.netHost)
             drive = net->drive(options.drive ? *options.drive : playerDataDirectory());
         else
-            drive = options.drive ? *options.drive : layOutPlayerDrive();
-        if (net && options.netHost) drive = net->drive(drive);
+            drive = options.drive ? *options.drive : layOutPlayerDrive(&playersRoot);
+        if (net && options.netHost) {
+            drive = net->drive(drive);
+            playersRoot = HostFolder();
+        }
     } catch (const MissingInstalledData& missing) {
         std::fprintf(stderr, "korvalix: %s\n", missing.what());
+        return 1;
+    } catch (const PlayerDriveRefused& refused) {
+        std::fprintf(stderr, "korvalix: %s\n", refused.what());
         return 1;
     }
     std::error_code error;
@@ -160,6 +169,7 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     }
 
     auto game = std::make_unique<Game>(drive);
+    if (playersRoot.valid()) game->files().holdRoot(std::move(playersRoot));
     Machine& machine = game->machine;
     machine.clock.setStartOfDay(secondsSinceMidnight());
     // One seed for the whole run, so that a recording replays it: --seed,
@@ -167,7 +177,7 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     game->fixedSeed = options.seed ? options.seed : script.seed ? script.seed : secondsSinceMidnight();
     game->soundRequested = options.sound;
     if (net) net->settle(game->fixedSeed, game->soundRequested);
-    if (options.script && !net) machine.keyboard.useScript(std::move(script.tokens));
+    if (options.script && !net) machine.keyboard.useScript(std::move(script.runs));
     if (options.record && !net) machine.keyboard.startRecording();
     // With sound the chip answers the ports and its audio goes out at every sync.
     std::optional<SoundSystem> sound;
@@ -180,7 +190,7 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
     if (net) {
         std::unique_ptr<KeySource> hand;
-        if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.tokens));
+        if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.runs));
         try {
             if (!net->attach(*game, host, std::move(hand))) return 0;
         } catch (const ProgramEnd& end) {

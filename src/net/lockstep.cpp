@@ -111,12 +111,18 @@ void Lockstep::beginTimedWait() {
     }
 }
 
+// A guest catching up has no hand in the game until its join tick: what it
+// presses before then would all land on that one tick.
+bool Lockstep::handCounts() const {
+    return plan_.seat != Seat::spectator && !localDone_ && currentTick() + delay_ >= meFrom_;
+}
+
 void Lockstep::typed(const KeyString& key) {
-    if (plan_.seat != Seat::spectator && !localDone_) pending_.push_back(key);
+    if (handCounts()) pending_.push_back(key);
 }
 
 void Lockstep::gatherLocal(SyncCause cause) {
-    if (!local_ || localDone_) return;
+    if (!local_ || !handCounts()) return;
     try {
         local_->feed(hand_, cause);
     } catch (const ProgramEnd&) {
@@ -469,7 +475,7 @@ void Lockstep::otherLeft(const std::string& why) {
     other_.reset();
     // What the other sent before leaving still counts: a machine that ended
     // its script leaves once it has played every tick it published.
-    otherUntil_ = std::max({delivered_.size(), theirsEnd_, otherFrom_});
+    otherUntil_ = std::max({uint64_t(delivered_.size()), theirsEnd_, otherFrom_});
     leftAt_ = nowMs();
     switch (plan_.seat) {
         case Seat::host:

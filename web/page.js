@@ -186,11 +186,31 @@ const KorvalixPage = (() => {
     });
   }
 
+  // The database holds the saved folder's files by path. An entry whose
+  // path leads anywhere else (a damaged or foreign database) is never
+  // loaded: it would be written over the installed game's files.
+  function keepSavedEntriesInside() {
+    const inSavedFolder = (path) => path === '/saved' ||
+      (path.startsWith('/saved/') && path.split('/').slice(2).every((part) => part !== '' && part !== '.' && part !== '..'));
+    const getRemoteSet = IDBFS.getRemoteSet;
+    IDBFS.getRemoteSet = (mount, callback) => getRemoteSet.call(IDBFS, mount, (error, remote) => {
+      if (!error && remote && remote.entries) {
+        for (const path of Object.keys(remote.entries)) {
+          if (inSavedFolder(path)) continue;
+          console.warn('korvalix: a saved entry outside the saved folder is left out', path);
+          delete remote.entries[path];
+        }
+      }
+      callback(error, remote);
+    });
+  }
+
   function setUpDrive() {
     ENV.KORVALIX_DATA = '/installed/KORVALIX';
     ENV.XDG_DATA_HOME = '/saved';
     FS.mkdir('/saved');
     if (!savedDrive) return;
+    keepSavedEntriesInside();
     FS.mount(IDBFS, {}, '/saved');
     addRunDependency('korvalix-drive');
     const load = () => FS.syncfs(true, (error) => {

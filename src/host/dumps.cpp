@@ -4,6 +4,7 @@
 
 #include "game/game.hpp"
 #include "game/state_fields.hpp"
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 

@@ -354,17 +354,9 @@ int ReplacingFile::fail(int error) {
 }
 
 int ReplacingFile::write(std::span<const uint8_t> bytes) {
-    if (error_) return error_;
-    while (!bytes.empty()) {
-        if (hooks_ && hooks_->fault)
-            if (const int error = hooks_->fault(FileCall::write)) return fail(error);
-        const ssize_t put = ::write(folderOf(handle_), bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return fail(errno);
-        if (put == 0) return fail(ENOSPC);
-        bytes = bytes.subspan(static_cast<std::size_t>(put));
-    }
-    return 0;
+    const int error = writeAt(end_, bytes);
+    if (!error) end_ += bytes.size();
+    return error;
 }
 
 int ReplacingFile::writeAt(uint64_t offset, std::span<const uint8_t> bytes) {

@@ -8,7 +8,7 @@ const KorvalixPage = (() => {
   const canvas = document.querySelector('canvas');
   const context = canvas.getContext('2d', { alpha: false });
   const stage = document.getElementById('stage');
-  const scripted = params.has('script');
+  const scripted = params.has('script') || params.has('replay');
   const savedDrive = !scripted || params.get('drive') === 'saved';
   const soundOn = params.get('sound') === '1';
 
@@ -291,7 +291,13 @@ const KorvalixPage = (() => {
   setUpControls();
 
   return {
-    parameter: (name) => (params.has(name) ? params.get(name) : null),
+    parameter: (name) => {
+      const online = KorvalixOnline.parameter(name);
+      if (online !== undefined) return online;
+      return params.has(name) ? params.get(name) : null;
+    },
+    gameEnded: (run) => KorvalixOnline.gameEnded(run),
+    pace: () => KorvalixOnline.pace(),
     nextKey: () => keys.shift() || null,
     pad,
     draw,
@@ -306,6 +312,6 @@ const KorvalixPage = (() => {
 
 var Module = {
   canvas: document.querySelector('canvas'),
-  preRun: [KorvalixPage.setUpDrive],
+  preRun: [KorvalixPage.setUpDrive, KorvalixOnline.setUp],
   onAbort: () => KorvalixPage.finish(1, null),
 };

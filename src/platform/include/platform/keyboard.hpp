@@ -43,6 +43,8 @@ public:
     // The key source puts a key into the queue (dropped when 16 are waiting).
     void deliver(const KeyString& key);
     std::size_t waiting() const { return queue_.size(); }
+    // The keys come from the host (a player), not a script or an autopilot.
+    bool live() const { return source_->live(); }
 
     KeyString pollKey();      // never waits; takes one key (or none)
     void sleep();             // until a key is pressed; the key stays queued

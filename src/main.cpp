@@ -26,7 +26,7 @@ int runMain(int argc, char* argv[]) {
     try {
         options = parseOptions(argc, argv);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "korvalix: %s\n%s", error.what(), usageText);
+        std::fprintf(stderr, "korvalix: %s; try --help\n", error.what());
         return 2;
     }
     if (options.help) {

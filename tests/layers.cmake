@@ -13,6 +13,10 @@ set(korvalix_wrong_way_includes
   "korvalix_rules    | game/program.hpp"
   "korvalix_program  | host/run.hpp"
   "korvalix_host     | host/sdl/sdl_host.hpp")
+# korvalix-server links no game code at all.
+if(TARGET korvalix_server)
+  list(APPEND korvalix_wrong_way_includes "korvalix_server | game/game.hpp")
+endif()
 
 set(probe_dir ${CMAKE_CURRENT_BINARY_DIR}/layer_probes)
 function(korvalix_compile_probe test_name layer source)

@@ -34,9 +34,15 @@ void readGlobalKeys(Game& game) {
         state.gameSpeed = add16(state.gameSpeed, 500);
         showGameSpeed(game);
     }
-    if (key == "k" || key == "K") showKeys(game);
+    if (key == "k" || key == "K") {
+        PhaseScope chart(game, Phase::screens);
+        showKeys(game);
+    }
     // The key that ends the pause stays queued: it is the next frame's key.
-    if (key == "p" || key == "P") game.keyboard().sleep();
+    if (key == "p" || key == "P") {
+        PhaseScope pause(game, Phase::paused);
+        game.keyboard().sleep();
+    }
     if (state.gameSpeed < 0) state.gameSpeed = 0;
     if (state.gameSpeed > 32000) state.gameSpeed = 32000;
 }
@@ -47,6 +53,7 @@ FrameOutcome runFrame(Game& game) {
     GameState& state = game.state;
     Rnd& rnd = game.machine.rnd;
     ++game.framesBegun;
+    PhaseScope inPlay(game, Phase::play);
 
     // 1. One random colour and one jitter, shared by everything this frame.
     state.frameColour = roundToInt16(rnd.rnd() * 250);
@@ -102,14 +109,17 @@ FrameOutcome runFrame(Game& game) {
                         (state.playerCount == 2 && pilot1.destroyed == 1 && pilot2.destroyed == 1 &&
                          (pilot1.ejectState == 2 || pilot2.ejectState == 2));
     if (landed) {
+        PhaseScope landing(game, Phase::screens);
         endByParachute(game);
         restartWavesAfterLanding(game);
     }
     if (state.playerCount == 1 && pilot1.destroyed == 1) {
+        PhaseScope crash(game, Phase::screens);
         endByCrash(game);
         return FrameOutcome::backToMenu;
     }
     if (state.playerCount == 2 && pilot1.destroyed == 1 && pilot2.destroyed == 1) {
+        PhaseScope crash(game, Phase::screens);
         endByCrash(game);
         return FrameOutcome::backToMenu;
     }
@@ -117,7 +127,11 @@ FrameOutcome runFrame(Game& game) {
     // 19. The wave timer stands still while a guardian or the boss fights.
     if (!guardianEnabled(state)) state.waveTimer = sub16(state.waveTimer, 1);
     if (state.waveTimer < 1) {
-        advanceWave(game);
+        {
+            // The end of a mission shows its screens from here.
+            PhaseScope nextWave(game, Phase::screens);
+            advanceWave(game);
+        }
         switch (state.waveNumber) {
             case 4:
             case 9:

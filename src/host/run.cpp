@@ -22,6 +22,7 @@
 #include "host/dumps.hpp"
 #include "host/installed_data.hpp"
 #include "host/key_script.hpp"
+#include "host/net_play.hpp"
 #include "host/player_drive.hpp"
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
@@ -47,11 +48,12 @@ double secondsSinceMidnight() {
 }
 
 // False when any of them could not be written (each says so on stderr).
-bool writeOutputs(const Options& options, const Game& game) {
+bool writeOutputs(const Options& options, const Game& game, const std::vector<GameEnd>& gameEnds, bool timeRanOut) {
     bool written = true;
     if (options.dumpScreen) written &= writeFile(*options.dumpScreen, screenDump(game));
     if (options.dumpState) written &= writeFile(*options.dumpState, stateJson(game));
     if (options.screenshot) written &= writeScreenshot(game, *options.screenshot);
+    if (options.gameEnds) written &= writeFile(*options.gameEnds, gameEndsJson(gameEnds, game.machine.clock.seconds(), timeRanOut));
     if (options.record)
         written &= writeFile(*options.record, writeKeyScript(game.machine.keyboard.recorded(), game.fixedSeed));
     return written;
@@ -102,6 +104,32 @@ std::optional<std::string> readHostFile(const fs::path& path, std::size_t larges
     return bytes;
 }
 
+// --time-limit: the run ends, as at the end of its script, once the game's
+// own time passes the limit, so that no script keeps a verifier busy longer
+// than the game it claims to be. Around whichever host runs.
+class TimeLimitedHost : public Host {
+public:
+    TimeLimitedHost(Host& host, cost::Picos limit) : host_(host), limit_(limit) {}
+    bool timeRanOut() const { return timeRanOut_; }
+
+    void present(const Screen& screen) override { host_.present(screen); }
+    void pumpInput(Keyboard& keyboard) override { host_.pumpInput(keyboard); }
+    void waitUntil(cost::Picos virtualTime) override {
+        if (virtualTime > limit_) {
+            timeRanOut_ = true;
+            throw ProgramEnd{0};
+        }
+        host_.waitUntil(virtualTime);
+    }
+    void showLast(const Screen& screen) override { host_.showLast(screen); }
+    void holdLastScreen(const Screen& screen) override { host_.holdLastScreen(screen); }
+
+private:
+    Host& host_;
+    cost::Picos limit_;
+    bool timeRanOut_ = false;
+};
+
 constexpr std::size_t largestScript = 64u << 20;  // a whole recorded game is well under a megabyte
 
 // --show: a fresh machine in graphics mode (screen and palette all 0) loads
@@ -131,8 +159,11 @@ int showPicture(const Options& options, Game& game) {
 
 }  // namespace
 
-int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
+int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
                 const std::function<void(const Game*)>& watch) {
+    std::optional<TimeLimitedHost> limited;
+    if (options.timeLimit) limited.emplace(givenHost, cost::Picos(*options.timeLimit * double(cost::second)));
+    Host& host = limited ? static_cast<Host&>(*limited) : givenHost;
     KeyScript script;
     if (options.script) {
         std::string problem;
@@ -148,9 +179,19 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
             return 2;
         }
     }
+    // Netplay connects first: a guest plays on the host's files.
+    std::unique_ptr<NetPlay> net;
+    if (wantsNetPlay(options)) {
+        net = NetPlay::open(options);
+        if (!net) return 1;
+    }
     fs::path drive;
     try {
-        drive = options.drive ? *options.drive : layOutPlayerDrive();
+        if (net && !options.netHost)
+            drive = net->drive(options.drive ? *options.drive : playerDataDirectory());
+        else
+            drive = options.drive ? *options.drive : layOutPlayerDrive();
+        if (net && options.netHost) drive = net->drive(drive);
     } catch (const MissingInstalledData& missing) {
         std::fprintf(stderr, "korvalix: %s\n", missing.what());
         return 1;
@@ -172,8 +213,9 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
     // then the script's own, then the time of day.
     game->fixedSeed = options.seed ? options.seed : script.seed ? script.seed : secondsSinceMidnight();
     game->soundRequested = options.sound;
-    if (options.script) machine.keyboard.useScript(std::move(script.tokens));
-    if (options.record) machine.keyboard.startRecording();
+    if (net) net->settle(game->fixedSeed, game->soundRequested);
+    if (options.script && !net) machine.keyboard.useScript(std::move(script.tokens));
+    if (options.record && !net) machine.keyboard.startRecording();
     // With sound the chip answers the ports and its audio goes out at every sync.
     std::optional<SoundSystem> sound;
     if (audio) {
@@ -181,17 +223,29 @@ int runKorvalix(const Options& options, Host& host, AudioOutput* audio,
         sound->attach(machine);
     }
     machine.attachHost(&host);
+    std::vector<GameEnd> gameEnds;
+    if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
+    if (net) {
+        std::unique_ptr<KeySource> hand;
+        if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.tokens));
+        try {
+            if (!net->attach(*game, host, std::move(hand))) return 0;
+        } catch (const ProgramEnd& end) {
+            return end.status;
+        }
+    }
 
     if (watch) watch(game.get());
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
     if (watch) watch(nullptr);
+    if (net) net->finish(*game);
     host.showLast(machine.screen);
     // The last words stay on the screen until the player has read them.
     if (status == 1) host.holdLastScreen(machine.screen);
     machine.attachHost(nullptr);
     if (sound) sound->finish(machine.clock.now());
     // An output that cannot be written fails the run, after it has run.
-    if (!writeOutputs(options, *game) && status == 0) status = 1;
+    if (!writeOutputs(options, *game, gameEnds, limited && limited->timeRanOut()) && status == 0) status = 1;
     return status;
 }
 

@@ -1,5 +1,6 @@
 #include "host/screen_image.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/screen.hpp"
@@ -68,6 +69,22 @@ ScreenImage renderScreen(const Screen& screen) {
     });
     image.rgb.resize(std::size_t(image.width) * image.height * 3);
     return image;
+}
+
+ScreenImage fourByThree(const ScreenImage& image, int factor) {
+    ScreenImage out;
+    out.width = 320 * factor;
+    out.height = 240 * factor;
+    out.rgb.resize(std::size_t(out.width) * out.height * 3);
+    for (int y = 0; y < out.height; ++y) {
+        const int row = int(int64_t(y) * image.height / out.height);
+        for (int x = 0; x < out.width; ++x) {
+            const int column = int(int64_t(x) * image.width / out.width);
+            const uint8_t* in = &image.rgb[(std::size_t(row) * image.width + column) * 3];
+            std::copy(in, in + 3, &out.rgb[(std::size_t(y) * out.width + x) * 3]);
+        }
+    }
+    return out;
 }
 
 void renderScreenArgb(const Screen& screen, std::vector<uint32_t>& out, int& width, int& height) {

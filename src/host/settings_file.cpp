@@ -143,17 +143,29 @@ private:
         if (number) {
             noteGiven(name);
             const int high = name == "scale" ? largestScale : largestWindowSide;
-            *number = parseNumber(value, 1, high);
-            if (!*number)
+            // A bad value leaves a good one given before it standing.
+            if (const std::optional<int> given = parseNumber(value, 1, high)) *number = given;
+            else
                 warn(name + " needs a whole number from 1 to " + std::to_string(high) + ", not \"" +
-                     std::string(value) + "\"; the default is used");
+                     std::string(value) + "\"; " +
+                     (*number ? "the value before, " + std::to_string(**number) + ", stays" : "the default is used"));
+            return;
+        }
+        if (name == "filter") {
+            noteGiven(name);
+            const std::string word = lowerCase(value);
+            if (word == "whole") settings.filter = PictureFilter::whole;
+            else if (word == "sharp") settings.filter = PictureFilter::sharp;
+            else warn("filter needs whole or sharp, not \"" + std::string(value) + "\"; " +
+                      (settings.filter ? "the value before stays" : "whole is used"));
             return;
         }
         if (name == "fullscreen") {
             noteGiven(name);
-            settings.window.fullscreen = parseBool(value);
-            if (!settings.window.fullscreen)
-                warn("fullscreen needs true or false, not \"" + std::string(value) + "\"; a window is used");
+            if (const std::optional<bool> given = parseBool(value)) settings.window.fullscreen = given;
+            else
+                warn("fullscreen needs true or false, not \"" + std::string(value) + "\"; " +
+                     (settings.window.fullscreen ? "the value before stays" : "a window is used"));
             return;
         }
         warn("unknown name \"" + name + "\" in [window]; ignored");
@@ -330,14 +342,19 @@ std::string exampleSettings() {
     "# '#' to change one. Names and sections may be written in any case.\n"
     "\n"
     "[window]\n"
-    "# The window: scale times 320x240, whole-number scaling (1 to 16).\n"
+    "# The first window: scale times 320x240 (1 to 16).\n"
     "# scale = 3\n"
     "# Or a size in pixels; width and height together win over scale. The\n"
-    "# game writes these back when you resize the window.\n"
+    "# game writes these back when you resize a floating window yourself,\n"
+    "# never when the window manager tiles, maximises or snaps it.\n"
     "# width = 960\n"
     "# height = 720\n"
     "# Start fullscreen (Alt+Enter switches; written back when you switch).\n"
     "# fullscreen = false\n"
+    "# The picture: whole, the largest whole factor that fits with black bars\n"
+    "# around it; or sharp, filling the window, smoothed only where one pixel\n"
+    "# meets the next.\n"
+    "# filter = whole\n"
     "\n"
     "[sound]\n"
     "# The FM sound effects (true/false, yes/no, 1/0).\n"
@@ -359,12 +376,12 @@ std::string exampleSettings() {
     "# pilot1.eject = y\n"
     "# game.pause = start\n"
     "# game.back = back\n";
+    // What an action does stands on a line of its own, above it: a value
+    // runs to the end of its line, and "#" is itself a key's name.
     std::string keyLines;
-    for (const KeyAction& action : keyActions) {
-        std::string line = "# " + std::string(action.name) + " = " + std::string(action.defaultKeys);
-        line.resize(std::max<std::size_t>(line.size() + 1, 36), ' ');
-        keyLines += line + "# " + std::string(action.meaning) + "\n";
-    }
+    for (const KeyAction& action : keyActions)
+        keyLines += "#   " + std::string(action.meaning) + ":\n# " + std::string(action.name) + " = " +
+                    std::string(action.defaultKeys) + "\n";
     text.replace(text.find("{keys}"), 6, keyLines);
     return text;
 }

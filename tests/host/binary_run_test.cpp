@@ -1,6 +1,8 @@
 // The program as a whole, headless: a key script and a seed in, dumps out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -207,9 +209,10 @@ TEST(CommandLine, ProblemsAreNamed) {
         std::vector<std::string> arguments;
         int status;
         std::string said;  // a part of what stderr holds
+        bool usage = false;  // a fault of the options themselves
     };
     const Case cases[] = {
-        {"headless without a script", {"--headless", "--drive", "{drive}"}, 2, "--headless needs --script"},
+        {"headless without a script", {"--headless", "--drive", "{drive}"}, 2, "--headless needs --script", true},
         {"a folder as the script", {"--headless", "--drive", "{drive}", "--script", "{beside}"}, 2, "a folder, not a file"},
         {"a device as the script", {"--headless", "--drive", "{drive}", "--script", "/dev/zero"}, 2,
          "a device, not a file"},
@@ -220,6 +223,8 @@ TEST(CommandLine, ProblemsAreNamed) {
          "does not exist"},
         {"a drive that is a file", {"--headless", "--drive", "{beside}/keys.txt", "--script", "{beside}/keys.txt"}, 2,
          "is not a directory"},
+        {"an option that does not exist", {"--fulscreen"}, 2, "korvalix: unknown option \"--fulscreen\"; try --help\n", true},
+        {"a filter that does not exist", {"--filter", "smooth"}, 2, "--filter needs whole or sharp", true},
         {"a dump that cannot be written",
          {"--headless", "--drive", "{drive}", "--script", "{beside}/keys.txt", "--dump-state", "{beside}/no/state.json"}, 1,
          "cannot write"},
@@ -236,6 +241,11 @@ TEST(CommandLine, ProblemsAreNamed) {
         const Ended ended = runWith(drive, c.arguments);
         EXPECT_EQ(ended.status, c.status);
         EXPECT_NE(ended.errors.find(c.said), std::string::npos) << ended.errors;
+        // A bad command line is one line that names it, never the whole help.
+        if (c.usage) {
+            EXPECT_EQ(std::count(ended.errors.begin(), ended.errors.end(), '\n'), 1) << ended.errors;
+            EXPECT_NE(ended.errors.find("try --help"), std::string::npos) << ended.errors;
+        }
     }
 
     // "-" reads the script from standard input.

@@ -67,10 +67,10 @@ struct SdlInput : ::testing::Test {
     }
 
     // One look at the window's events, as a poll of the game does; `frame`:
-    // the game ran a frame since the last look.
+    // the game is in play, in a frame.
     KeyString pump(bool frame = false) {
         SDL_Delay(SdlHost::eventIntervalMs + 1);  // past the pause between two looks at the events
-        if (frame) ++game.framesBegun;
+        game.phase = frame ? Phase::play : Phase::screens;
         host->pumpInput(game.keyboard());
         KeyString keys;
         while (game.keyboard().waiting() > 0) keys += game.keyboard().pollKey() + "|";
@@ -222,7 +222,6 @@ TEST_F(SdlInput, TheTitleBarShowsThePauseAndTheSpeedJustSet) {
     game.state.gameSpeed = 3000;
     pump();  // the speed as loaded, before play: no title
     EXPECT_EQ(host->title(), "Korvalix");
-    game.state.frameKey = "p";
     pump(true);
     // The window's sync in the frame's pause: it looks, and a key ends the pause.
     struct PauseSync : SyncPoint {
@@ -237,12 +236,14 @@ TEST_F(SdlInput, TheTitleBarShowsThePauseAndTheSpeedJustSet) {
         }
     } pauseSync(*this);
     game.keyboard().connect(&pauseSync);
-    game.keyboard().sleep();
+    {
+        PhaseScope pause(game, Phase::paused);  // as the frame's "p" does
+        game.keyboard().sleep();
+    }
     game.keyboard().connect(nullptr);
     const std::string duringPause = pauseSync.title;
     EXPECT_EQ(duringPause, "Korvalix \u2014 Paused");
     game.keyboard().pollKey();
-    game.state.frameKey = "+";
     game.state.gameSpeed = 2500;
     pump(true);
     EXPECT_EQ(host->title(), "Korvalix \u2014 speed 2500");

@@ -6,9 +6,14 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <unistd.h>
+
+#ifdef KORVALIX_HAVE_SDL
+#include "host/sdl/sdl_remap.hpp"
+#endif
 
 namespace korvalix {
 namespace {
@@ -143,6 +148,63 @@ TEST(SettingsFile, WritingBackChangesOnlyTheWindowValues) {
          "[window]\nfullscreen = false\n[window]\nscale = 2\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(withWindowSettings(c.before, c.changed), c.after) << c.before;
+}
+
+// The example says: remove the '#' to change one. Done to every entry at
+// once, the file must read without a single warning, with SDL's own key and
+// button names.
+TEST(SettingsFile, TheExampleWithEveryEntryUncommentedIsValid) {
+#ifdef KORVALIX_HAVE_SDL
+    const HostNames sdlNames = sdlHostNames();
+#else
+    const HostNames sdlNames{};
+#endif
+    std::istringstream example(exampleSettings());
+    std::string uncommented;
+    int entries = 0;
+    for (std::string line; std::getline(example, line);) {
+        // An entry: "# name = value", a name without blanks.
+        const std::size_t equals = line.find(" = ");
+        if (line.rfind("# ", 0) == 0 && equals != std::string::npos &&
+            line.substr(2, equals - 2).find(' ') == std::string::npos) {
+            line.erase(0, 2);
+            ++entries;
+        }
+        uncommented += line + "\n";
+    }
+    EXPECT_GT(entries, 20);
+    std::vector<std::string> warnings;
+    const Settings settings = parseSettings(uncommented, "korvalix.ini", sdlNames, warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{}) << uncommented;
+    EXPECT_EQ(settings.window.scale, 3);
+    EXPECT_EQ(settings.filter, PictureFilter::whole);
+    EXPECT_FALSE(settings.keys.empty());
+    EXPECT_FALSE(settings.pad.empty());
+}
+
+// A bad value given after a good one leaves the good one standing.
+TEST(SettingsFile, ABadValueAfterAGoodOneKeepsTheGoodOne) {
+    struct Case {
+        const char* text;
+        std::function<void(const Settings&)> check;
+        const char* warning;
+    } cases[] = {
+        {"[window]\nScale = 2\nscale = big\n", [](const Settings& s) { EXPECT_EQ(s.window.scale, 2); },
+         "the value before, 2, stays"},
+        {"[window]\nscale = big\n", [](const Settings& s) { EXPECT_EQ(s.window.scale, std::nullopt); },
+         "the default is used"},
+        {"[window]\nfullscreen = yes\nfullscreen = maybe\n",
+         [](const Settings& s) { EXPECT_EQ(s.window.fullscreen, true); }, "the value before stays"},
+        {"[window]\nfilter = sharp\nfilter = blurry\n",
+         [](const Settings& s) { EXPECT_EQ(s.filter, PictureFilter::sharp); }, "the value before stays"},
+        {"[sound]\nenabled = yes\nenabled = loud\n", [](const Settings& s) { EXPECT_EQ(s.sound, true); }, ""},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.text);
+        c.check(p.settings);
+        ASSERT_FALSE(p.warnings.empty()) << c.text;
+        EXPECT_NE(p.warnings.back().find(c.warning), std::string::npos) << p.warnings.back();
+    }
 }
 
 TEST(SettingsFile, AFirstRunWritesTheExampleAndSavingKeepsTheRest) {

@@ -52,7 +52,7 @@ TEST(WindowFit, RealWindowOnASmallDisplayAndItsSizeRemembered) {
     const auto xvfbRun = testing::onPath("xvfb-run");
     if (!xvfbRun || !testing::onPath("xdotool")) GTEST_SKIP() << "no xvfb-run or xdotool";
     testing::ScratchDrive drive;
-    testing::writeFileBytes(drive.beside("script.txt"), "seed=1\nidle*150\n");
+    testing::writeFileBytes(drive.beside("script.txt"), "seed=1\nidle*400\n");
     const std::string config = drive.beside("config").string();
     auto run = [&](std::vector<std::string> extra, const std::string& resize) {
         std::vector<std::string> command = {xvfbRun->string(), "-a", "-s", "-screen 0 800x600x24",

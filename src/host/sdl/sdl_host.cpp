@@ -1,14 +1,19 @@
 #include "host/sdl/sdl_host.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "game/game.hpp"
 #include "host/png_writer.hpp"
 #include "host/stop_signals.hpp"
 #include "host/screen_image.hpp"
 #include "host/sdl/sdl_keys.hpp"
+#include "host/sdl/sdl_opengl_probe.hpp"
+#include "host/sdl/sdl_window_manager.hpp"
 #include "platform/failure.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/screen.hpp"
@@ -21,6 +26,8 @@ namespace {
 // a suspended laptop) instead of racing through the backlog.
 constexpr double maxLagSeconds = 0.25;
 constexpr double minPresentInterval = 1.0 / 65.0;
+// The desktop file's name, without .desktop.
+constexpr const char* desktopId = "org.korvalix.Korvalix";
 
 // The program's icon, the one the desktop menu shows, drawn by the art builder.
 constexpr int windowIconSize = 64;
@@ -40,11 +47,41 @@ void setWindowIcon(SDL_Window* window) {
 
 }  // namespace
 
+namespace {
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when no
+// display answers: a player would wait for a window that never comes.
+bool invisibleVideo() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
+void sayNoDisplay() {
+    std::fprintf(stderr,
+                 "korvalix: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set);\n"
+                 "korvalix: to play without a window, use --headless --script FILE\n");
+}
+
+}  // namespace
+
 SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRemap_(settings.keys) {
     // SIGINT and SIGTERM are ours: they end the game as closing the window does.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The name the desktop knows the program by, that of its desktop file:
+    // the X class and the Wayland app id. SDL reads them from the
+    // environment as its video starts; a player's own values stay.
+    setenv("SDL_VIDEO_X11_WMCLASS", desktopId, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktopId, 0);
+    const char* askedDriver = SDL_getenv("SDL_VIDEODRIVER");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "korvalix: no window: %s\n", SDL_GetError());
+        if (!askedDriver && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) sayNoDisplay();
+        else std::fprintf(stderr, "korvalix: no window: %s\n", SDL_GetError());
+        return;
+    }
+    if (!askedDriver && invisibleVideo()) {
+        sayNoDisplay();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -54,6 +91,12 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
     firstSize_ = fitWindow(asked, settings.scale > 0 ? settings.scale : 0, {usable.w, usable.h});
+    firstSize_.width = std::max(firstSize_.width, smallestWindow.width);
+    firstSize_.height = std::max(firstSize_.height, smallestWindow.height);
+    // Without a GPU, OpenGL is Mesa's software rasteriser inside this
+    // process, and costs far more than drawing on the window's own surface.
+    // A renderer the player names (SDL_RENDER_DRIVER) is used as named.
+    const bool softwareOnly = !SDL_getenv("SDL_RENDER_DRIVER") && openGlIsSoftware();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Korvalix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, firstSize_.width,
@@ -62,33 +105,21 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
         std::fprintf(stderr, "korvalix: no window: %s\n", SDL_GetError());
         return;
     }
+    SDL_SetWindowMinimumSize(window_, smallestWindow.width, smallestWindow.height);
     setWindowIcon(window_);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
+    setWindowTitle(window_, title_);
+    if (softwareOnly) {
+        // The surface goes straight to the display, not through a texture
+        // of a GL renderer that SDL would otherwise put behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        surface_.emplace(window_, settings.filter);
+        if (!surface_->usable()) surface_.reset();
+    }
+    if (!surface_ && !openRenderer()) {
         std::fprintf(stderr, "korvalix: no renderer: %s\n", SDL_GetError());
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         return;
-    }
-    SDL_RendererInfo info{};
-    keepsSurface_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    if (keepsSurface_) {
-        // No GPU: the window's own surface, drawn band by band, is cheaper
-        // than a software renderer's whole pictures.
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
-        surface_.emplace(window_, settings.scale > 0);
-        if (!surface_->usable()) {
-            surface_.reset();
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        }
-    }
-    if (renderer_) screenTexture_.emplace(SDL_GetWindowPixelFormat(window_));
-    // 320x200 shown as 320x240: the pixels keep the height they had on a 4:3 monitor.
-    if (renderer_) {
-        SDL_RenderSetLogicalSize(renderer_, 320, 240);
-        if (settings.scale > 0) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     }
     SDL_StartTextInput();
     if (settings.fullscreen) {
@@ -98,14 +129,44 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     pads_.emplace(settings.pad);
     realStart_ = SDL_GetPerformanceCounter();
     lastMouseMove_ = SDL_GetTicks();
+    shownAt_ = SDL_GetTicks();
+}
+
+bool SdlHost::openRenderer() {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return false;
+    SDL_RendererInfo info{};
+    keepsSurface_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (keepsSurface_) {
+        // SDL's software renderer: the window's own surface, drawn band by
+        // band, is cheaper than its whole pictures.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        surface_.emplace(window_, settings_.filter);
+        if (surface_->usable()) return true;
+        surface_.reset();
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) return false;
+    }
+    screenTexture_.emplace(SDL_GetWindowPixelFormat(window_));
+    return true;
 }
 
 SdlHost::~SdlHost() {
     pads_.reset();
     screenTexture_.reset();  // before the renderer it belongs to
+    if (enlarged_) SDL_DestroyTexture(enlarged_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+SDL_Rect SdlHost::pictureRect() const {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const PictureRect picture = pictureIn(width, height, settings_.filter);
+    return {picture.x, picture.y, picture.width, picture.height};
 }
 
 void SdlHost::present(const Screen& screen) {
@@ -133,7 +194,32 @@ void SdlHost::present(const Screen& screen) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
     }
-    SDL_RenderCopy(renderer_, screenTexture_->texture(), nullptr, nullptr);
+    const SDL_Rect picture = pictureRect();
+    SDL_Texture* texture = screenTexture_->texture();
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    if (settings_.filter == PictureFilter::sharp) {
+        // Each screen pixel a whole number of pixels first, then one smooth
+        // stretch to the window.
+        int width = 0, height = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+        const int across = std::max(1, picture.w / width), down = std::max(1, picture.h / height);
+        if (!enlarged_ || enlargedWidth_ != width * across || enlargedHeight_ != height * down) {
+            if (enlarged_) SDL_DestroyTexture(enlarged_);
+            enlargedWidth_ = width * across;
+            enlargedHeight_ = height * down;
+            enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                          enlargedWidth_, enlargedHeight_);
+            if (enlarged_) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+        }
+        if (enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+            SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            texture = enlarged_;
+        } else {
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        }
+    }
+    SDL_RenderCopy(renderer_, texture, nullptr, &picture);
     SDL_RenderPresent(renderer_);
     exposed_ = false;
 }
@@ -219,8 +305,6 @@ void SdlHost::watch(const Game* game) {
     paused_ = false;
     if (!game) return;
     // What the record holds now is where the game starts, not news.
-    seenFrames_ = game->framesBegun;
-    seenPolls_ = game->machine.keyboard.polls();
     for (int i = 0; i < 2; ++i) {
         seenEnergy_[i] = game->state.pilots[i].energy;
         seenDestroyed_[i] = game->state.pilots[i].destroyed;
@@ -230,14 +314,11 @@ void SdlHost::watch(const Game* game) {
 
 // What the record says after each poll: whether frames run, a pilot hit,
 // the pause, the speed.
-void SdlHost::observeGame(const Keyboard& keyboard) {
+void SdlHost::observeGame(const Keyboard&) {
     if (!game_) return;
     const GameState& state = game_->state;
-    // A frame polls once; screens (the key chart too) poll on their own.
-    if (game_->framesBegun != seenFrames_) inPlay_ = true;
-    else if (keyboard.polls() != seenPolls_) inPlay_ = false;
-    seenFrames_ = game_->framesBegun;
-    seenPolls_ = keyboard.polls();
+    inPlay_ = game_->phase == Phase::play;
+    paused_ = game_->phase == Phase::paused;
     for (int i = 0; i < 2; ++i) {
         const Pilot& pilot = state.pilots[i];
         if (inPlay_ && pilot.destroyed == 1 && seenDestroyed_[i] == 0) pads_->rumble(i + 1, true);
@@ -247,24 +328,33 @@ void SdlHost::observeGame(const Keyboard& keyboard) {
     }
     if (inPlay_ && state.gameSpeed != seenSpeed_) speedShownUntil_ = SDL_GetTicks() + 2000;
     seenSpeed_ = state.gameSpeed;
-    // The pause is the frame's "p" waiting for any key, before anything else polls.
-    paused_ = inPlay_ && keyboard.waitingForKey() && (state.frameKey == "p" || state.frameKey == "P");
 }
 
 void SdlHost::showTitle(Uint32 nowMs) {
     std::string title = "Korvalix";
-    if (paused_) title += " \u2014 Paused";
+    if (screenshotShownUntil_ && !SDL_TICKS_PASSED(nowMs, screenshotShownUntil_)) title += " \u2014 Screenshot saved";
+    else if (paused_) title += " \u2014 Paused";
     else if (game_ && speedShownUntil_ && !SDL_TICKS_PASSED(nowMs, speedShownUntil_))
         title += " \u2014 speed " + std::to_string(game_->state.gameSpeed);
+    if (!netStatus_.empty()) title += " \u2014 " + netStatus_;
     if (title == title_) return;
     title_ = title;
-    SDL_SetWindowTitle(window_, title_.c_str());
+    setWindowTitle(window_, title_);
 }
 
 void SdlHost::windowEvent(const SDL_WindowEvent& event) {
-    // The player's own resizing of a window, for korvalix.ini.
+    // Only the player's own resizing of a floating window is kept in
+    // korvalix.ini. A window manager that changes the size as the window
+    // appears (a tiling one, or one that fits it to the screen) holds the
+    // size itself for the whole run; maximised, snapped to a side or
+    // fullscreen, the size is the window manager's too.
     if (event.event != SDL_WINDOWEVENT_RESIZED) return;
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+    if (sizedByWindowManager_) return;
+    if (!SDL_TICKS_PASSED(event.timestamp, shownAt_ + windowManagerMs)) {
+        sizedByWindowManager_ = true;
+        return;
+    }
+    if (sizeHeldByWindowManager(window_)) return;
     if (event.data1 == firstSize_.width && event.data2 == firstSize_.height && !changedWindow_.width) return;
     changedWindow_.width = event.data1;
     changedWindow_.height = event.data2;
@@ -324,17 +414,25 @@ void SdlHost::toggleFullscreen() {
 
 void SdlHost::takeScreenshot() {
     if (!shown_) return;
+    const std::filesystem::path& folder = settings_.screenshotDirectory;
     std::error_code error;
-    std::filesystem::create_directories(settings_.screenshotDirectory, error);
+    std::filesystem::create_directories(folder, error);
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char name[64];
     std::strftime(name, sizeof name, "korvalix-%Y%m%d-%H%M%S", &local);
-    std::filesystem::path path = settings_.screenshotDirectory / (std::string(name) + ".png");
+    std::filesystem::path path = folder / (std::string(name) + ".png");
     for (int n = 2; std::filesystem::exists(path); ++n)
-        path = settings_.screenshotDirectory / (std::string(name) + "-" + std::to_string(n) + ".png");
-    if (writePng(path, renderScreen(*shown_))) std::fprintf(stderr, "korvalix: screenshot %s\n", path.c_str());
+        path = folder / (std::string(name) + "-" + std::to_string(n) + ".png");
+    // The shape and the whole factor the window shows.
+    int width = 0, height = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const int factor = surface_ ? surface_->factor() : wholeFactor(width, height);
+    if (!writePng(path, fourByThree(renderScreen(*shown_), factor))) return;
+    std::fprintf(stderr, "korvalix: screenshot %s\n", path.c_str());
+    screenshotShownUntil_ = SDL_GetTicks() + 2000;
+    showTitle(SDL_GetTicks());
 }
 
 }  // namespace korvalix

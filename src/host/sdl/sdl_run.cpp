@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "host/player_drive.hpp"
+#include "host/screenshot_folder.hpp"
 #include "host/run.hpp"
 #include "host/sdl/sdl_audio.hpp"
 #include "host/sdl/sdl_host.hpp"
@@ -24,7 +24,9 @@ int runWindow(Options options) {
         settings.width = *file.window.width;
         settings.height = *file.window.height;
     }
-    settings.screenshotDirectory = playerDataDirectory() / "screenshots";
+    if (options.filter) settings.filter = *options.filter == "sharp" ? PictureFilter::sharp : PictureFilter::whole;
+    else settings.filter = file.filter.value_or(PictureFilter::whole);
+    settings.screenshotDirectory = screenshotFolder();
     settings.keys = file.keys;
     settings.pad = file.pad;
     options.sound = options.sound || (!options.noSound && file.sound.value_or(false));

@@ -7,8 +7,7 @@
 
 namespace korvalix {
 
-SdlWindowSurface::SdlWindowSurface(SDL_Window* window, bool integerScale)
-    : window_(window), integerScale_(integerScale) {}
+SdlWindowSurface::SdlWindowSurface(SDL_Window* window, PictureFilter filter) : window_(window), filter_(filter) {}
 
 bool SdlWindowSurface::usable() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -17,28 +16,13 @@ bool SdlWindowSurface::usable() {
     return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
-SDL_Rect SdlWindowSurface::pictureRect(int surfaceWidth, int surfaceHeight, bool integerScale) {
-    int w = 0, h = 0;
-    if (integerScale) {
-        const int scale = std::max(1, std::min(surfaceWidth / 320, surfaceHeight / 240));
-        w = 320 * scale;
-        h = 240 * scale;
-    } else if (surfaceWidth * 3 > surfaceHeight * 4) {
-        h = surfaceHeight;
-        w = surfaceHeight * 4 / 3;
-    } else {
-        w = surfaceWidth;
-        h = surfaceWidth * 3 / 4;
-    }
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    return {(surfaceWidth - w) / 2, (surfaceHeight - h) / 2, w, h};
-}
-
 bool SdlWindowSurface::layout() {
     surface_ = usable() ? SDL_GetWindowSurface(window_) : nullptr;
     if (!surface_) return false;
-    picture_ = pictureRect(surface_->w, surface_->h, integerScale_);
+    surfaceWidth_ = surface_->w;
+    surfaceHeight_ = surface_->h;
+    const PictureRect full = pictureIn(surface_->w, surface_->h, filter_);
+    picture_ = {full.x, full.y, full.width, full.height};
     // The picture may stand out of a very small window: draw only what fits.
     picture_.w = std::min(picture_.w, surface_->w - std::max(picture_.x, 0));
     picture_.h = std::min(picture_.h, surface_->h - std::max(picture_.y, 0));
@@ -49,49 +33,107 @@ bool SdlWindowSurface::layout() {
     return picture_.w > 0 && picture_.h > 0;
 }
 
+void SdlWindowSurface::Taps::map(int pictureSize, int fullSize, int sourceSize, bool sharp) {
+    of.resize(std::size_t(pictureSize));
+    next.resize(std::size_t(pictureSize));
+    weight.assign(std::size_t(pictureSize), 0);
+    if (!sharp) {
+        for (int i = 0; i < pictureSize; ++i) of[i] = next[i] = int(int64_t(i) * sourceSize / fullSize);
+        return;
+    }
+    // A window pixel lies inside one screen pixel, or across the edge of two
+    // (a window pixel is never wider than a screen pixel): it takes of each
+    // as much as it covers. It looks as a whole-factor enlargement stretched
+    // smoothly does (the renderer's way), with one blended pixel at an edge.
+    for (int i = 0; i < pictureSize; ++i) {
+        // Its left and right edge in 1/fullSize of a screen pixel.
+        const int64_t left = int64_t(i) * sourceSize, right = left + sourceSize;
+        const int64_t edge = (left / fullSize + 1) * fullSize;
+        of[i] = int(left / fullSize);
+        next[i] = right > edge && of[i] + 1 < sourceSize ? of[i] + 1 : of[i];
+        weight[i] = next[i] == of[i] ? 0 : int((right - edge) * 256 / sourceSize);
+    }
+}
+
 void SdlWindowSurface::mapSource(int width, int height) {
     if (sourceWidth_ == width && sourceHeight_ == height) return;
     sourceWidth_ = width;
     sourceHeight_ = height;
     // The full picture is 320x240 of a 4:3 monitor: `height` source rows fill it.
-    const SDL_Rect full = pictureRect(surface_->w, surface_->h, integerScale_);
-    columnOf_.resize(picture_.w);
-    rowOf_.resize(picture_.h);
-    for (int x = 0; x < picture_.w; ++x) columnOf_[x] = int(int64_t(x) * width / full.w);
-    for (int y = 0; y < picture_.h; ++y) rowOf_[y] = int(int64_t(y) * height / full.h);
+    const PictureRect full = pictureIn(surface_->w, surface_->h, filter_);
+    const bool sharp = filter_ == PictureFilter::sharp;
+    columns_.map(picture_.w, full.width, width, sharp);
+    rows_.map(picture_.h, full.height, height, sharp);
 }
+
+namespace {
+
+// `weight`/256 of q mixed into p, each channel apart.
+inline uint32_t mix(uint32_t p, uint32_t q, int weight) {
+    if (weight == 0) return p;
+    const uint32_t w = uint32_t(weight), keep = 256 - w;
+    const uint32_t redBlue = (((p & 0xFF00FF) * keep + (q & 0xFF00FF) * w) >> 8) & 0xFF00FF;
+    const uint32_t green = (((p & 0x00FF00) * keep + (q & 0x00FF00) * w) >> 8) & 0x00FF00;
+    return 0xFF000000u | redBlue | green;
+}
+
+}  // namespace
 
 void SdlWindowSurface::draw(const std::vector<SDL_Rect>& sourceRects, const uint32_t* image,
                             const std::array<uint32_t, 256>& argb) {
     std::vector<SDL_Rect>& bands = bands_;
     bands.clear();
+    const std::vector<int>& rowOf = rows_.of;
+    const std::vector<int>& columnOf = columns_.of;
+    const bool sharp = filter_ == PictureFilter::sharp;
+    // One source row as the picture's columns show it, from xFirst on.
+    auto convert = [&](int row, std::ptrdiff_t xFirst, int width, std::vector<uint32_t>& out) {
+        out.resize(std::size_t(width));
+        const int* columns = &columnOf[std::size_t(xFirst)];
+        if (sharp) {
+            const int* nexts = &columns_.next[std::size_t(xFirst)];
+            const int* weights = &columns_.weight[std::size_t(xFirst)];
+            auto at = [&](int column) {
+                return image ? image[std::size_t(row) * sourceWidth_ + column]
+                             : argb[pixels_[std::size_t(row) * Screen::width + column]];
+            };
+            for (int x = 0; x < width; ++x) out[x] = mix(at(columns[x]), at(nexts[x]), weights[x]);
+        } else if (!image && columnOf.back() == picture_.w - 1) {
+            // One window pixel a screen pixel across: no column map to look through.
+            const uint8_t* in = &pixels_[std::size_t(row) * Screen::width + xFirst];
+            for (int x = 0; x < width; ++x) out[x] = argb[in[x]];
+        } else if (image) {
+            const uint32_t* in = image + std::size_t(row) * sourceWidth_;
+            for (int x = 0; x < width; ++x) out[x] = in[columns[x]];
+        } else {
+            const uint8_t* in = &pixels_[std::size_t(row) * Screen::width];
+            for (int x = 0; x < width; ++x) out[x] = argb[in[columns[x]]];
+        }
+    };
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     for (const SDL_Rect& source : sourceRects) {
-        const auto yFirst = std::lower_bound(rowOf_.begin(), rowOf_.end(), source.y) - rowOf_.begin();
-        const auto yEnd = std::upper_bound(rowOf_.begin(), rowOf_.end(), source.y + source.h - 1) - rowOf_.begin();
-        const auto xFirst = std::lower_bound(columnOf_.begin(), columnOf_.end(), source.x) - columnOf_.begin();
+        // A picture pixel shows its `of` and its `next` source pixel, which is
+        // the same one or the one after.
+        const auto yFirst = std::lower_bound(rows_.next.begin(), rows_.next.end(), source.y) - rows_.next.begin();
+        const auto yEnd = std::upper_bound(rowOf.begin(), rowOf.end(), source.y + source.h - 1) - rowOf.begin();
+        const auto xFirst =
+            std::lower_bound(columns_.next.begin(), columns_.next.end(), source.x) - columns_.next.begin();
         const auto xEnd =
-            std::upper_bound(columnOf_.begin(), columnOf_.end(), source.x + source.w - 1) - columnOf_.begin();
+            std::upper_bound(columnOf.begin(), columnOf.end(), source.x + source.w - 1) - columnOf.begin();
         if (yFirst >= yEnd || xFirst >= xEnd) continue;
         const int width = int(xEnd - xFirst);
-        line_.resize(std::size_t(width));
-        int converted = -1;
+        int converted = -1, convertedNext = -1, convertedWeight = -1;
         for (auto y = yFirst; y < yEnd; ++y) {
-            const int row = rowOf_[y];
-            if (row != converted) {
-                const int* columns = &columnOf_[xFirst];
-                if (!image && columnOf_.back() == picture_.w - 1) {
-                    // One window pixel a screen pixel across: no column map to look through.
-                    const uint8_t* in = &pixels_[std::size_t(row) * Screen::width + xFirst];
-                    for (int x = 0; x < width; ++x) line_[x] = argb[in[x]];
-                } else if (image) {
-                    const uint32_t* in = image + std::size_t(row) * sourceWidth_;
-                    for (int x = 0; x < width; ++x) line_[x] = in[columns[x]];
-                } else {
-                    const uint8_t* in = &pixels_[std::size_t(row) * Screen::width];
-                    for (int x = 0; x < width; ++x) line_[x] = argb[in[columns[x]]];
+            const int row = rowOf[y], next = rows_.next[y], weight = rows_.weight[y];
+            if (row != converted || next != convertedNext || weight != convertedWeight) {
+                convert(row, xFirst, width, line_);
+                if (weight > 0) {
+                    convert(next, xFirst, width, lower_);
+                    for (int x = 0; x < width; ++x) line_[x] = mix(line_[x], lower_[x], weight);
                 }
                 converted = row;
+                convertedNext = next;
+                convertedWeight = weight;
             }
             auto* out = static_cast<uint8_t*>(surface_->pixels) + std::size_t(picture_.y + y) * surface_->pitch +
                         std::size_t(picture_.x + xFirst) * 4;

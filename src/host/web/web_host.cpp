@@ -30,6 +30,7 @@ EM_JS(int, korvalixPad, (float* axes), {
 EM_JS(void, korvalixDraw, (const uint32_t* pixels, int width, int height), {
     KorvalixPage.draw(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
 });
+EM_JS(void, korvalixStatus, (const char* text), { KorvalixPage.note('status', text ? UTF8ToString(text) : null); });
 EM_JS(void, korvalixReadingLine, (int reading), { KorvalixPage.readingLine(!!reading); });
 // Resolves at the page's next input, or after `milliseconds` unless that is negative.
 EM_ASYNC_JS(void, korvalixRest, (double milliseconds), { await KorvalixPage.rest(milliseconds); });
@@ -109,6 +110,8 @@ void WebHost::showLast(const Screen& screen) {
     draw(screen);
     pending_ = false;
 }
+
+void WebHost::showStatus(const std::string& text) { korvalixStatus(text.empty() ? nullptr : text.c_str()); }
 
 void WebHost::pumpInput(Keyboard& keyboard) {
     live_ = keyboard.live();

@@ -3,6 +3,7 @@
 // screen, the whole game record as JSON, and a screenshot.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace korvalix {
 
@@ -12,6 +13,17 @@ struct Game;
 // palette (0..63); text mode: 4000 bytes of character and attribute pairs.
 std::string screenDump(const Game& game);
 std::string stateJson(const Game& game);
+
+// One end of a game with its score, as --game-ends lists them.
+struct GameEnd {
+    long score = 0;
+    int players = 0;
+    std::vector<std::string> names;
+    double virtualSeconds = 0;  // the game's own time when it ended
+};
+// {"virtualSeconds", "timeRanOut", "gameEnds": [{"score", "players", "names", "virtualSeconds"}]}
+std::string gameEndsJson(const std::vector<GameEnd>& ends, double virtualSeconds, bool timeRanOut);
+GameEnd gameEndOf(const Game& game);
 
 bool writeFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -18,6 +18,10 @@ struct ScreenImage {
 };
 
 ScreenImage renderScreen(const Screen& screen);
+// The picture in the 4:3 shape of the monitor it was made for, as the window
+// shows it at a whole factor: 320x240 times `factor`, every column `factor`
+// pixels wide, the rows as tall as the shape makes them (F12's screenshots).
+ScreenImage fourByThree(const ScreenImage& image, int factor);
 // The 256 palette entries as 0xAARRGGBB words, as graphics mode shows them.
 std::array<uint32_t, 256> argbPalette(const Screen& screen);
 // The same picture as 0xAARRGGBB words, for a window's texture.

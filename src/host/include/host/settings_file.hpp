@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/key_actions.hpp"
+#include "host/window_fit.hpp"
 
 namespace korvalix {
 
@@ -30,7 +31,8 @@ struct Binding {
 };
 
 struct Settings {
-    WindowSettings window;
+    WindowSettings window;                // [window]'s values that the game writes back too
+    std::optional<PictureFilter> filter;  // [window] filter
     std::optional<bool> sound;
     std::vector<Binding> keys;  // [keys]
     std::vector<Binding> pad;   // [pad]

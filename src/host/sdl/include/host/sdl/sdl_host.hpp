@@ -1,6 +1,7 @@
 #pragma once
 // The window: 320x200 shown with the shape it had on a 4:3 monitor (each
-// pixel 1.2 times as tall as wide), nearest-neighbour, resizable, Alt+Enter
+// pixel 1.2 times as tall as wide), at the largest whole factor that fits
+// (or filled with the sharp filter), resizable down to 320x240, Alt+Enter
 // and --fullscreen for fullscreen, F12 for a screenshot. Real time is kept in
 // step with virtual time by sleeping, never by spinning.
 #include <SDL.h>
@@ -28,6 +29,7 @@ struct SdlHostSettings {
     bool fullscreen = false;
     int scale = 0;  // 0: about three times 320x240, or width x height
     int width = 0, height = 0;
+    PictureFilter filter = PictureFilter::whole;
     std::filesystem::path screenshotDirectory;
     std::vector<Binding> keys;  // [keys]
     std::vector<Binding> pad;   // [pad]
@@ -45,6 +47,9 @@ public:
     // The window's events are looked at no more often than this: each look
     // asks the display server, and keys wait in the queue for the next poll anyway.
     static constexpr int eventIntervalMs = 10;
+    // A resize this soon after the window appears is the window manager
+    // placing it, never the player's hand.
+    static constexpr Uint32 windowManagerMs = 1500;
 
     // The game the window shows, for what its record tells the window and
     // the pads (paused, the speed just set, a pilot hit); null when it ends.
@@ -59,6 +64,11 @@ public:
     void pumpInput(Keyboard& keyboard) override;
     void waitUntil(cost::Picos virtualTime) override;
     void holdLastScreen(const Screen& screen) override;
+    // Netplay's word (waiting for the other pilot, playing on alone), in the title bar.
+    void showStatus(const std::string& text) override {
+        netStatus_ = text;
+        showTitle(SDL_GetTicks());
+    }
 
 private:
     void toggleFullscreen();
@@ -66,11 +76,15 @@ private:
     void observeGame(const Keyboard& keyboard);
     void showTitle(Uint32 nowMs);
     void windowEvent(const SDL_WindowEvent& event);
+    bool openRenderer();
+    SDL_Rect pictureRect() const;
 
     SdlHostSettings settings_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::optional<SdlScreenTexture> screenTexture_;
+    SDL_Texture* enlarged_ = nullptr;  // the sharp filter's whole-factor picture
+    int enlargedWidth_ = 0, enlargedHeight_ = 0;
     std::optional<SdlWindowSurface> surface_;  // instead of a renderer, without a GPU
     bool keepsSurface_ = false;  // the software renderer: what was drawn stays between presents
     uint64_t shownChanges_ = 0;  // the screen's change count when it was last shown
@@ -86,17 +100,20 @@ private:
     std::optional<SdlPads> pads_;
     WindowSize firstSize_;
     WindowSettings changedWindow_;
+    Uint32 shownAt_ = 0;               // when the window was first shown
+    bool sizedByWindowManager_ = false;  // it changed the size at once: a tiling one
     Uint32 lastMouseMove_ = 0;
     bool cursorShown_ = true;
 
     const Game* game_ = nullptr;
     bool inPlay_ = false;  // frames run: pads steer; otherwise they move the crosshair
-    long seenFrames_ = -1, seenPolls_ = -1;
     std::array<int16_t, 2> seenEnergy_{}, seenDestroyed_{};
     int16_t seenSpeed_ = 0;
     bool paused_ = false;
     Uint32 speedShownUntil_ = 0;
+    Uint32 screenshotShownUntil_ = 0;
     std::string title_ = "Korvalix";
+    std::string netStatus_;
 };
 
 }  // namespace korvalix

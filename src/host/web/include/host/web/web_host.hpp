@@ -31,6 +31,8 @@ public:
 
     // At the end of a run: the last screen goes onto the canvas at once.
     void showLast(const Screen& screen) override;
+    // A note under the picture (empty: none).
+    void showStatus(const std::string& text) override;
 
 private:
     void pumpPad(Keyboard& keyboard);

@@ -1,0 +1,96 @@
+#include "server/server_options.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+#include <string_view>
+#include <system_error>
+
+namespace korvalix::server {
+
+namespace fs = std::filesystem;
+
+const char* const serverUsageText =
+    "usage: korvalix-server [--port N] [--bind ADDRESS] [--database URL|FILE] [--data DIR]\n"
+    "                       [--site DIR] [--workers N] [--threads N] [--game PROGRAM] [--drive DIR]\n"
+    "                       [--allow-origin ORIGIN]... [--rate-limit N]\n"
+    "       korvalix-server verify --database URL [--workers N] [--game PROGRAM] [--drive DIR]\n"
+    "The page, the hall of fame and the netplay relay on one port; `verify` runs only\n"
+    "the workers that replay submitted runs, beside API instances on one PostgreSQL.\n"
+    "  --port N              listen on port N (default 8000; 0 picks a free one)\n"
+    "  --bind ADDRESS        listen on ADDRESS (default 127.0.0.1; 0.0.0.0 for every interface)\n"
+    "  --database URL|FILE   postgresql://... for PostgreSQL, else a SQLite file\n"
+    "                        (default DATA/hall-of-fame.sqlite)\n"
+    "  --data DIR            the data folder (default $XDG_DATA_HOME/korvalix-server)\n"
+    "  --site DIR            the page's files (default: build-web/site beside the build)\n"
+    "  --workers N           verifying workers in this process (default 1; 0 for none)\n"
+    "  --threads N           HTTP threads (default: one per core)\n"
+    "  --game PROGRAM        the korvalix that replays runs (default: the one beside this program)\n"
+    "  --drive DIR           the shipped drive runs replay on (default: drive/ beside the game)\n"
+    "  --allow-origin ORIGIN another origin the page is served from (CORS), e.g. https://example.org\n"
+    "  --rate-limit N        tickets and runs a second one address may ask for (default 10;\n"
+    "                        bursts of four times that; 0 for no limit)\n"
+    "  --help                this text\n";
+
+namespace {
+
+int numberArgument(std::string_view option, const char* text, int low, int high) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < low || value > high)
+        throw ServerUsageError(std::string(option) + " needs a number from " + std::to_string(low) + " to " +
+                               std::to_string(high));
+    return int(value);
+}
+
+fs::path defaultDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "korvalix-server";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/korvalix-server";
+    return "korvalix-server-data";
+}
+
+}  // namespace
+
+ServerOptions parseServerOptions(int argc, const char* const argv[], const fs::path& programFolder) {
+    ServerOptions options;
+    int first = 1;
+    if (argc > 1 && std::string_view(argv[1]) == "verify") {
+        options.verifyOnly = true;
+        first = 2;
+    }
+    for (int i = first; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) throw ServerUsageError(std::string(arg) + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--port") options.port = static_cast<unsigned short>(numberArgument(arg, value(), 0, 65535));
+        else if (arg == "--bind") options.bind = value();
+        else if (arg == "--database") options.database = value();
+        else if (arg == "--data") options.data = value();
+        else if (arg == "--site") options.site = value();
+        else if (arg == "--workers") options.workers = numberArgument(arg, value(), 0, 256);
+        else if (arg == "--threads") options.threads = numberArgument(arg, value(), 1, 1024);
+        else if (arg == "--game") options.game = value();
+        else if (arg == "--drive") options.drive = value();
+        else if (arg == "--allow-origin") options.allowOrigins.emplace_back(value());
+        else if (arg == "--rate-limit") options.rateLimit = numberArgument(arg, value(), 0, 1000000);
+        else if (arg == "--help" || arg == "-h") options.help = true;
+        else throw ServerUsageError("unknown option " + std::string(arg));
+    }
+    if (options.verifyOnly && options.database.rfind("postgresql://", 0) != 0 &&
+        options.database.rfind("postgres://", 0) != 0 && !options.help)
+        throw ServerUsageError("verify needs --database postgresql://... (a queue other machines share)");
+    if (options.verifyOnly && options.workers == 0) options.workers = 1;
+    std::error_code error;
+    if (options.data.empty()) options.data = defaultDataFolder();
+    if (options.game.empty()) options.game = programFolder / "korvalix";
+    if (options.drive.empty()) options.drive = options.game.parent_path() / "drive";
+    if (options.site.empty()) options.site = programFolder.parent_path() / "build-web" / "site";
+    if (options.threads == 0) options.threads = std::max(2, int(std::thread::hardware_concurrency()));
+    return options;
+}
+
+}  // namespace korvalix::server

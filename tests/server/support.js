@@ -1,0 +1,124 @@
+'use strict';
+// What the server's tests share: korvalix-server started on a free port of
+// loopback with folders of its own, and requests to it.
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+// The programs of the build, from the command line: node FILE.js SERVER GAME DRIVE
+const [serverProgram, gameProgram, shippedDrive] = process.argv.slice(2);
+
+function scratchFolder(prefix = 'korvalix-server-test-') {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Starts korvalix-server and resolves once it listens, with its URL.
+function startServer(args = [], { data = scratchFolder(), env = {} } = {}) {
+  const child = spawn(serverProgram,
+    ['--port', '0', '--data', data, '--game', gameProgram, '--drive', shippedDrive, ...args],
+    { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  return new Promise((resolve, reject) => {
+    let stdout = '';
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error(`no start: ${stderr}`)); }, 20000);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      const found = /korvalix-server: (http:\/\/[^\s]+)/.exec(stdout);
+      if (found) {
+        clearTimeout(timer);
+        resolve({
+          url: found[1], child, data, stderr: () => stderr,
+          stop: () => new Promise((done) => {
+            if (child.exitCode !== null || child.signalCode !== null) return done();
+            child.once('exit', done);
+            child.kill('SIGTERM');
+          }),
+        });
+      }
+    });
+    child.once('exit', (code) => { clearTimeout(timer); reject(new Error(`exited ${code}: ${stderr}`)); });
+  });
+}
+
+async function getJson(url, options = {}) {
+  const response = await fetch(url, options);
+  const text = await response.text();
+  let body;
+  try { body = JSON.parse(text); } catch { body = text; }
+  return { status: response.status, headers: response.headers, body };
+}
+
+function postJson(url, value, headers = {}) {
+  return getJson(url, { method: 'POST', headers: { 'Content-Type': 'application/json', ...headers },
+                        body: typeof value === 'string' ? value : JSON.stringify(value) });
+}
+
+// A raw request, for what fetch will not send (dot segments, broken escapes).
+function rawRequest(url, text) {
+  const net = require('net');
+  const { hostname, port } = new URL(url);
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(Number(port), hostname, () => socket.end(text));
+    let answer = '';
+    socket.on('data', (chunk) => { answer += chunk; });
+    socket.on('end', () => resolve(answer));
+    socket.on('error', reject);
+    socket.setTimeout(10000, () => { socket.destroy(); reject(new Error('no answer')); });
+  });
+}
+
+module.exports = { serverProgram, gameProgram, shippedDrive, scratchFolder, startServer, getJson, postJson, rawRequest };
+
+// A ticket, aged in the store by `ageSeconds` (as if the game had been played
+// that long), and a run submitted with it.
+async function ticket(server) {
+  const answer = await postJson(new URL('api/tickets', server.url), {});
+  if (answer.status !== 201) throw new Error(`no ticket: ${answer.status} ${JSON.stringify(answer.body)}`);
+  return answer.body;
+}
+
+function ageTicket(store, id, seconds) {
+  if (!/^[0-9a-f]+$/.test(id)) throw new Error('not a ticket id');
+  store.sql(`UPDATE tickets SET issued = issued - ${Math.round(seconds * 1000)} WHERE id = '${id}'`);
+}
+
+async function submitRun(server, store, script, { ageSeconds = 3600, extra = {} } = {}) {
+  const dealt = await ticket(server);
+  if (ageSeconds) ageTicket(store, dealt.ticket, ageSeconds);
+  const answer = await postJson(new URL('api/runs', server.url), { ticket: dealt.ticket, script, ...extra });
+  return { ticket: dealt, answer };
+}
+
+async function waitForRun(server, run, seconds = 120) {
+  const until = Date.now() + seconds * 1000;
+  while (Date.now() < until) {
+    const answer = await getJson(new URL(`api/runs/${run}`, server.url));
+    if (answer.status !== 200 && answer.status !== 503) throw new Error(`run ${run}: ${answer.status}`);
+    if (answer.status === 200 && answer.body.status !== 'queued') return answer.body;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`run ${run} still queued after ${seconds} s`);
+}
+
+// What the game itself says at the end of the same script on a fresh drive.
+function nativeGameEnds(script, seed, { speed = null } = {}) {
+  const { execFileSync } = require('child_process');
+  const folder = scratchFolder('korvalix-native-');
+  fs.cpSync(shippedDrive, path.join(folder, 'drive'), { recursive: true });
+  if (speed !== null) fs.writeFileSync(path.join(folder, 'drive', 'KORVALIX', 'speed.cfg'), ` ${speed} \r\n`);
+  fs.writeFileSync(path.join(folder, 'run.txt'), script);
+  execFileSync(gameProgram, ['--headless', '--drive', path.join(folder, 'drive'), '--seed', String(seed),
+    '--script', path.join(folder, 'run.txt'), '--game-ends', path.join(folder, 'ends.json')]);
+  const ends = JSON.parse(fs.readFileSync(path.join(folder, 'ends.json'), 'utf8'));
+  fs.rmSync(folder, { recursive: true, force: true });
+  return ends;
+}
+
+function gameBuild() {
+  const { execFileSync } = require('child_process');
+  return execFileSync(gameProgram, ['--version']).toString().split('\n')[0];
+}
+
+Object.assign(module.exports, { ticket, ageTicket, submitRun, waitForRun, nativeGameEnds, gameBuild });

@@ -26,13 +26,17 @@ const KorvalixLayout = (() => {
     const box = picture.getBoundingClientRect();
     // A hair under a whole device pixel is the layout's rounding, not less room.
     const size = pictureSize(Math.floor(box.width * ratio + 0.01), Math.floor(box.height * ratio + 0.01), canvas.width);
-    // Centred, its corner on a whole device pixel of the viewport.
+    // Centred, its edges on whole device pixels of the viewport. The layout
+    // works in 64ths of a device pixel: each edge is put a hair past its
+    // device pixel, never before it, so that however the browser snaps it
+    // lands there and every column keeps its width.
     const left = Math.round(box.left * ratio + (box.width * ratio - size.width) / 2);
     const top = Math.round(box.top * ratio + (box.height * ratio - size.height) / 2);
-    canvas.style.width = `${size.width / ratio}px`;
-    canvas.style.height = `${size.height / ratio}px`;
-    canvas.style.left = `${left / ratio - box.left}px`;
-    canvas.style.top = `${top / ratio - box.top}px`;
+    const css = (device) => (device + 1 / 32) / ratio;
+    canvas.style.left = `${css(left) - box.left}px`;
+    canvas.style.top = `${css(top) - box.top}px`;
+    canvas.style.width = `${css(left + size.width) - css(left)}px`;
+    canvas.style.height = `${css(top + size.height) - css(top)}px`;
     shown = { ratio, factor: size.factor, deviceWidth: size.width, deviceHeight: size.height };
     watchRatio(ratio);
   }

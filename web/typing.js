@@ -26,7 +26,14 @@ const KorvalixTyping = (() => {
     press('Enter', 'Enter');
     field.value = '';
     given = '';
-    field.blur();  // the device keyboard closes; play needs the whole screen
+    close();
+  }
+
+  // The device keyboard closes (play needs the whole screen); the keys go
+  // on to the game.
+  function close() {
+    field.blur();
+    document.getElementById('screen').focus({ preventScroll: true });
   }
 
   // Keys typed into the field: those that change its text come through its
@@ -64,7 +71,7 @@ const KorvalixTyping = (() => {
 
   // The game has stopped reading a line: the device keyboard goes.
   function lineDone() {
-    if (document.activeElement === field) field.blur();
+    if (document.activeElement === field) close();
   }
 
   return { setUp, keydown, lineDone, field };

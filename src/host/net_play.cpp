@@ -19,7 +19,9 @@
 #include "host/player_drive.hpp"
 #include "host/stop_signals.hpp"
 #include "host/version.hpp"
+#ifndef __EMSCRIPTEN__
 #include "net/enet_transport.hpp"
+#endif
 #include "net/handshake.hpp"
 #include "platform/last_words.hpp"
 
@@ -105,6 +107,7 @@ bool writeWhole(const fs::path& path, const std::string& bytes) {
 }
 
 // The addresses of this machine a second pilot could join at.
+#ifndef __EMSCRIPTEN__
 std::string addressesToGive(uint16_t port) {
     std::string text;
     ifaddrs* list = nullptr;
@@ -120,6 +123,7 @@ std::string addressesToGive(uint16_t port) {
     }
     return text.empty() ? "localhost:" + std::to_string(port) : text;
 }
+#endif
 
 // Between the machine and its host: a machine catching up replays at full
 // speed, unseen, and the host's pacing goes on from where it stopped.
@@ -136,6 +140,7 @@ public:
         last_ = virtualTime;
         if (!catching_) inner_.waitUntil(virtualTime - jumped_);
     }
+    void syncing(SyncCause cause) override { inner_.syncing(cause); }
     void showStatus(const std::string& text) override { inner_.showStatus(text); }
     void catchUp(bool on) {
         if (on == catching_) return;
@@ -190,6 +195,12 @@ std::unique_ptr<NetPlay> NetPlay::open(const Options& options) {
     parts->flipBitAt = options.netFlipBitAt;
     if (options.netBuild) parts->build = *options.netBuild;
     std::string problem;
+#ifdef __EMSCRIPTEN__
+    // Direct play is UDP, which a page cannot send.
+    (void)problem;
+    say("direct play (--host, --join, --watch) is for the native program");
+    return nullptr;
+#else
     if (options.netHost) {
         parts->seat = Seat::host;
         const uint16_t port = options.hostPort.value_or(defaultPort);
@@ -231,6 +242,7 @@ std::unique_ptr<NetPlay> NetPlay::open(const Options& options) {
     }
     parts->transport = std::move(transport);
     return std::unique_ptr<NetPlay>(new NetPlay(std::move(parts)));
+#endif
 }
 
 fs::path NetPlay::drive(const fs::path& ownDrive) {

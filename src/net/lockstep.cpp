@@ -469,7 +469,7 @@ void Lockstep::otherLeft(const std::string& why) {
     other_.reset();
     // What the other sent before leaving still counts: a machine that ended
     // its script leaves once it has played every tick it published.
-    otherUntil_ = std::max({delivered_.size(), theirsEnd_, otherFrom_});
+    otherUntil_ = std::max({uint64_t(delivered_.size()), theirsEnd_, otherFrom_});
     leftAt_ = nowMs();
     switch (plan_.seat) {
         case Seat::host:

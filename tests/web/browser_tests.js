@@ -10,10 +10,13 @@ const fs = require('fs');
 const path = require('path');
 const t = require('./support');
 
-let browser, site;
+let browser, site, titlePicture;
 before(async () => {
   browser = await t.launchBrowser();
   site = await t.startSite();
+  const native = t.nativeRun({ script: 'idle*3', seed: 1 });
+  titlePicture = native.png;
+  native.cleanUp();
 });
 after(async () => {
   await browser?.close();
@@ -380,3 +383,6 @@ describe('live play', () => {
     }
   });
 });
+
+// The page around the game: sizes, touch, typing, messages, replays, tabs, keyboard, server.
+require('./page_tests')({ browser: () => browser, site: () => site, title: () => titlePicture });

@@ -42,11 +42,12 @@ int runMain(int argc, char* argv[]) {
         HeadlessHost host;
         // Headless, the sound is heard only through --audio-out.
         std::optional<WavWriter> wav;
-        if (options.audioOut) {
-            wav.emplace(*options.audioOut);
-            if (!wav->opened()) return 2;
-        }
-        return runKorvalix(options, host, wav ? &*wav : nullptr);
+        // One that cannot be written still lets the run and its other
+        // outputs go on; the status tells.
+        if (options.audioOut) wav.emplace(*options.audioOut);
+        const int status = runKorvalix(options, host, wav ? &*wav : nullptr);
+        // Audio that could not be written fails the run, as any output does.
+        return status == 0 && wav && wav->failed() ? 1 : status;
     }
 #ifdef KORVALIX_HAVE_SDL
     return runWindow(options);

@@ -1,7 +1,6 @@
 #include "host/dumps.hpp"
 
 #include <cstdio>
-#include <fstream>
 
 #include "game/game.hpp"
 #include "game/state_fields.hpp"
@@ -152,14 +151,6 @@ std::string gameEndsJson(const std::vector<GameEnd>& ends, double virtualSeconds
         json.closeArray().field("virtualSeconds", end.virtualSeconds).close();
     }
     return json.closeArray().close().str();
-}
-
-bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) std::fprintf(stderr, "korvalix: cannot write %s\n", path.c_str());
-    return bool(out);
 }
 
 }  // namespace korvalix

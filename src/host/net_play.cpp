@@ -1,8 +1,10 @@
 #include "host/net_play.hpp"
 
+#ifndef __EMSCRIPTEN__
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
+#endif
 #include <unistd.h>
 
 #include <cctype>
@@ -110,6 +112,7 @@ bool writeWhole(const fs::path& path, const std::string& bytes) {
 #ifndef __EMSCRIPTEN__
 std::string addressesToGive(uint16_t port) {
     std::string text;
+#ifndef __EMSCRIPTEN__  // the page has no interfaces of its own to tell
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) == 0) {
         for (ifaddrs* at = list; at; at = at->ifa_next) {
@@ -121,6 +124,7 @@ std::string addressesToGive(uint16_t port) {
         }
         freeifaddrs(list);
     }
+#endif
     return text.empty() ? "localhost:" + std::to_string(port) : text;
 }
 #endif

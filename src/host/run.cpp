@@ -20,6 +20,7 @@
 #include "game/game.hpp"
 #include "game/program.hpp"
 #include "host/dumps.hpp"
+#include "host/host_file.hpp"
 #include "host/installed_data.hpp"
 #include "host/key_script.hpp"
 #include "host/net_play.hpp"
@@ -57,51 +58,6 @@ bool writeOutputs(const Options& options, const Game& game, const std::vector<Ga
     if (options.record)
         written &= writeFile(*options.record, writeKeyScript(game.machine.keyboard.recorded(), game.fixedSeed));
     return written;
-}
-
-// A whole host file given on the command line (a key script, a picture to
-// show), "-" for standard input; a pipe will do. A folder, a device or
-// anything larger than `largest` is refused with a message.
-std::optional<std::string> readHostFile(const fs::path& path, std::size_t largest, std::string& problem) {
-    const bool standardInput = path == "-";
-    const int fd = standardInput ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        problem = std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) ||
-        (!standardInput && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))) {
-        ::close(fd);
-        problem = S_ISDIR(status.st_mode) ? "a folder, not a file" : "a device, not a file";
-        return std::nullopt;
-    }
-    if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) > largest) {
-        ::close(fd);
-        problem = "larger than " + std::to_string(largest >> 20) + " MB";
-        return std::nullopt;
-    }
-    // Opened without blocking only so that a device is not waited on.
-    if (!standardInput) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            problem = std::strerror(errno);
-            break;
-        }
-        if (got == 0) break;
-        if (bytes.size() + std::size_t(got) > largest) {
-            problem = "larger than " + std::to_string(largest >> 20) + " MB";
-            break;
-        }
-        bytes.append(buffer, std::size_t(got));
-    }
-    ::close(fd);
-    if (!problem.empty()) return std::nullopt;
-    return bytes;
 }
 
 // --time-limit: the run ends, as at the end of its script, once the game's
@@ -186,14 +142,23 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
         if (!net) return 1;
     }
     fs::path drive;
+    // The player's drive as it was laid out: the game plays in that folder
+    // even if its path is swapped for a link meanwhile.
+    HostFolder playersRoot;
     try {
         if (net && !options.netHost)
             drive = net->drive(options.drive ? *options.drive : playerDataDirectory());
         else
-            drive = options.drive ? *options.drive : layOutPlayerDrive();
-        if (net && options.netHost) drive = net->drive(drive);
+            drive = options.drive ? *options.drive : layOutPlayerDrive(&playersRoot);
+        if (net && options.netHost) {
+            drive = net->drive(drive);
+            playersRoot = HostFolder();
+        }
     } catch (const MissingInstalledData& missing) {
         std::fprintf(stderr, "korvalix: %s\n", missing.what());
+        return 1;
+    } catch (const PlayerDriveRefused& refused) {
+        std::fprintf(stderr, "korvalix: %s\n", refused.what());
         return 1;
     }
     std::error_code error;
@@ -207,6 +172,7 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     }
 
     auto game = std::make_unique<Game>(drive);
+    if (playersRoot.valid()) game->files().holdRoot(std::move(playersRoot));
     Machine& machine = game->machine;
     machine.clock.setStartOfDay(secondsSinceMidnight());
     // One seed for the whole run, so that a recording replays it: --seed,
@@ -214,7 +180,7 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     game->fixedSeed = options.seed ? options.seed : script.seed ? script.seed : secondsSinceMidnight();
     game->soundRequested = options.sound;
     if (net) net->settle(game->fixedSeed, game->soundRequested);
-    if (options.script && !net) machine.keyboard.useScript(std::move(script.tokens));
+    if (options.script && !net) machine.keyboard.useScript(std::move(script.runs));
     if (options.record && !net) machine.keyboard.startRecording();
     // With sound the chip answers the ports and its audio goes out at every sync.
     std::optional<SoundSystem> sound;
@@ -227,7 +193,7 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
     if (net) {
         std::unique_ptr<KeySource> hand;
-        if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.tokens));
+        if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.runs));
         try {
             if (!net->attach(*game, host, std::move(hand))) return 0;
         } catch (const ProgramEnd& end) {

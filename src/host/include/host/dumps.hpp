@@ -3,6 +3,8 @@
 // screen, the whole game record as JSON, and a screenshot.
 #include <filesystem>
 #include <string>
+
+#include "host/host_file.hpp"
 #include <vector>
 
 namespace korvalix {
@@ -25,6 +27,5 @@ struct GameEnd {
 std::string gameEndsJson(const std::vector<GameEnd>& ends, double virtualSeconds, bool timeRanOut);
 GameEnd gameEndOf(const Game& game);
 
-bool writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace korvalix

@@ -54,7 +54,8 @@ const KorvalixDrive = (() => {
         for (const path of changed) {
           store.get(path).onsuccess = (event) => {
             const stored = event.target.result;
-            const folder = FS.isDir(local[path].mode);
+            let folder;
+            try { folder = FS.isDir(FS.stat(path).mode); } catch { return; }  // gone meanwhile: the next save sees it
             // A folder only needs to exist; a file only replaces the copy this tab knew.
             if (folder ? stored : !stillKnown(path, stored)) {
               if (!folder) refused.push(path);

@@ -17,10 +17,15 @@
 #ifdef KORVALIX_HAVE_SDL
 #include "host/sdl/sdl_run.hpp"
 #endif
+#ifdef _WIN32
+#include <vector>
+
+#include "host/windows_console.hpp"
+#endif
 
 namespace {
 
-int runMain(int argc, char* argv[]) {
+int runMain(int argc, const char* const argv[]) {
     using namespace korvalix;
     Options options;
     try {
@@ -63,7 +68,19 @@ int runMain(int argc, char* argv[]) {
 // is reported before the program ends, never a silent abort.
 int main(int argc, char* argv[]) {
     try {
+#ifdef _WIN32
+        // Windows hands main its arguments in the ANSI code page; the wide
+        // command line has every name as it was typed.
+        (void)argc, (void)argv;
+        korvalix::attachParentConsole();
+        const std::vector<std::string> arguments = korvalix::commandLineArguments();
+        std::vector<const char*> pointers;
+        for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+        pointers.push_back(nullptr);
+        return runMain(static_cast<int>(arguments.size()), pointers.data());
+#else
         return runMain(argc, argv);
+#endif
     } catch (const std::bad_alloc&) {
         korvalix::sayOnStderr("Out of memory");
     } catch (const std::exception& error) {

@@ -94,7 +94,27 @@ const KorvalixDrive = (() => {
     });
   }
 
+  // The database holds the saved folder's files by path. An entry whose
+  // path leads anywhere else (a damaged or foreign database) is never
+  // loaded: it would be written over the installed game's files.
+  function keepSavedEntriesInside() {
+    const inSavedFolder = (path) => path === mountPoint ||
+      (path.startsWith(`${mountPoint}/`) && path.split('/').slice(2).every((part) => part !== '' && part !== '.' && part !== '..'));
+    const getRemoteSet = IDBFS.getRemoteSet;
+    IDBFS.getRemoteSet = (mount, callback) => getRemoteSet.call(IDBFS, mount, (error, remote) => {
+      if (!error && remote && remote.entries) {
+        for (const path of Object.keys(remote.entries)) {
+          if (inSavedFolder(path)) continue;
+          console.warn('korvalix: a saved entry outside the saved folder is left out', path);
+          delete remote.entries[path];
+        }
+      }
+      callback(error, remote);
+    });
+  }
+
   function open() {
+    keepSavedEntriesInside();
     FS.mount(IDBFS, {}, mountPoint);
     mount = FS.lookupPath(mountPoint).node.mount;
     if (localStorage.getItem('korvalix-reset')) {

@@ -18,7 +18,7 @@ const KorvalixPage = (() => {
   const replay = sessionStorage.getItem(replayKey);
   if (replay !== null) sessionStorage.removeItem(replayKey);
   const script = replay !== null ? replay : params.get('script');
-  const scripted = script !== null;
+  const scripted = script !== null || params.has('replay');
   const savedDrive = !scripted || params.get('drive') === 'saved';
   const soundOn = params.get('sound') === '1';
 
@@ -335,7 +335,14 @@ const KorvalixPage = (() => {
   countPads();
 
   return {
-    parameter: (name) => (name === 'script' ? script : params.has(name) ? params.get(name) : null),
+    parameter: (name) => {
+      if (name === 'script' && replay !== null) return replay;
+      const online = KorvalixOnline.parameter(name);
+      if (online !== undefined) return online;
+      return params.has(name) ? params.get(name) : null;
+    },
+    gameEnded: (run) => KorvalixOnline.gameEnded(run),
+    pace: () => KorvalixOnline.pace(),
     nextKey: () => keys.shift() || null,
     rest,
     // Anything that brings the game news (a message from the network) wakes its rest.
@@ -362,7 +369,7 @@ const KorvalixPage = (() => {
 
 var Module = {
   canvas: document.getElementById('screen'),
-  preRun: [KorvalixPage.setUpDrive],
+  preRun: [KorvalixPage.setUpDrive, KorvalixOnline.setUp],
   printErr: KorvalixPage.printErr,
   onAbort: () => KorvalixPage.finish(1, null),
 };

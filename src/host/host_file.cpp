@@ -1,3 +1,5 @@
+// The host's files on POSIX: read without waiting on a device, and the
+// streams (a terminal, a pipe, a device) an output may name.
 #include "host/host_file.hpp"
 
 #include <fcntl.h>
@@ -7,11 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <span>
-#include <system_error>
-
-#include "platform/host_files.hpp"
-#include "platform/last_words.hpp"
 
 namespace korvalix {
 
@@ -60,81 +57,29 @@ std::optional<std::string> readHostFile(const fs::path& path, std::size_t larges
     return bytes;
 }
 
-fs::path throughLinks(const fs::path& path) {
-    fs::path at = path;
-    // As many links as the host itself follows before it gives up.
-    for (int hop = 0; hop < 40; ++hop) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(at, error))) return at;
-        const fs::path next = fs::read_symlink(at, error);
-        if (error) return at;
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    return at;
-}
-
-namespace {
-
-bool writeDirectly(const fs::path& path, const std::string& bytes, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t put = ::write(fd, data, left);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            problem = put < 0 ? std::strerror(errno) : "nothing written";
-            ::close(fd);
-            return false;
-        }
-        data += put;
-        left -= std::size_t(put);
-    }
-    if (::close(fd) != 0 && errno != EINTR) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool writeHostFile(const fs::path& path, const std::string& bytes, std::string& problem) {
+int openDirectOutput(const fs::path& path, int& error) {
+    error = 0;
     struct stat status {};
-    // What is there already and is no regular file (a terminal, a pipe, a
-    // device, /dev/stdout) takes the bytes as they come.
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        if (S_ISDIR(status.st_mode)) {
-            problem = "a folder, not a file";
-            return false;
-        }
-        return writeDirectly(path, bytes, problem);
+    if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return -1;
+    if (S_ISDIR(status.st_mode)) {
+        error = EISDIR;
+        return -1;
     }
-    const fs::path target = throughLinks(path);
-    const fs::path folderPath = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const HostFolder folder = HostFolder::open(folderPath);
-    if (!folder.valid()) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    const std::string name = target.filename().string();
-    removeStaleTemporaries(folder, name);
-    ReplacingFile file(folder, name);
-    int error = file.write(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    if (!error) error = file.commit();
-    if (error) problem = std::strerror(error);
-    return error == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) error = errno;
+    return fd;
 }
 
-bool writeFile(const fs::path& path, const std::string& bytes) {
-    std::string problem;
-    if (writeHostFile(path, bytes, problem)) return true;
-    sayOnStderr("cannot write " + escapeControlBytes(path.string()) + ": " + problem);
-    return false;
+int writeDirect(int output, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(output, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return put < 0 ? errno : EIO;
+        bytes = bytes.subspan(std::size_t(put));
+    }
+    return 0;
 }
+
+int closeDirect(int output) { return ::close(output) != 0 && errno != EINTR ? errno : 0; }
 
 }  // namespace korvalix

@@ -24,6 +24,8 @@
 #include <string>
 
 #include "host/installed_data.hpp"
+#include "host/known_folders.hpp"
+#include "platform/wide_text.hpp"
 #include "platform/host_files.hpp"
 #include "platform/last_words.hpp"
 
@@ -132,9 +134,13 @@ bool linkInPlace(const HostFolder& folder, const std::string& shown, const std::
 }  // namespace
 
 fs::path playerDataDirectory() {
+#ifdef _WIN32
+    return knownFolder(KnownFolder::roamingAppData) / "Korvalix";
+#else
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "korvalix";
     const char* home = std::getenv("HOME");
     return fs::path(home && *home ? home : ".") / ".local" / "share" / "korvalix";
+#endif
 }
 
 fs::path layOutPlayerDrive(HostFolder* heldRoot) {

@@ -1,4 +1,5 @@
 #include "host/png_writer.hpp"
+#include "platform/wide_text.hpp"
 
 #include <png.h>
 

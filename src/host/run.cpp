@@ -1,9 +1,5 @@
 #include "host/run.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -23,12 +19,14 @@
 #include "host/host_file.hpp"
 #include "host/installed_data.hpp"
 #include "host/key_script.hpp"
+#include "host/local_time.hpp"
 #include "host/net_play.hpp"
 #include "host/player_drive.hpp"
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
 #include "platform/host.hpp"
 #include "platform/last_words.hpp"
+#include "platform/wide_text.hpp"
 #include "sound/sound_system.hpp"
 
 namespace korvalix {
@@ -43,8 +41,7 @@ namespace {
 
 double secondsSinceMidnight() {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = localTime(now);
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
 }
 
@@ -97,10 +94,10 @@ int showPicture(const Options& options, Game& game) {
     Machine& machine = game.machine;
     machine.screen.setMode(ScreenMode::graphics);
     for (int i = 0; i < 256; ++i) machine.screen.setPaletteEntry(i, 0, 0, 0);
-    machine.lastPicture = options.show->filename().string();
+    machine.lastPicture = utf8Of(options.show->filename());
     if (!bytes) {
         // A file that cannot be read is shown as nothing, which is no GIF87a.
-        sayOnStderr(options.show->string() + ": " + problem);
+        sayOnStderr(utf8Of(*options.show) + ": " + problem);
         bytes.emplace();
     }
     try {
@@ -116,7 +113,8 @@ int showPicture(const Options& options, Game& game) {
 }  // namespace
 
 int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
-                const std::function<void(const Game*)>& watch) {
+                const std::function<void(const Game*)>& watch,
+                const std::function<void(const Game&)>& gameEnded) {
     std::optional<TimeLimitedHost> limited;
     if (options.timeLimit) limited.emplace(givenHost, cost::Picos(*options.timeLimit * double(cost::second)));
     Host& host = limited ? static_cast<Host&>(*limited) : givenHost;
@@ -125,13 +123,13 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
         std::string problem;
         std::optional<std::string> text = readHostFile(*options.script, largestScript, problem);
         if (!text) {
-            std::fprintf(stderr, "korvalix: cannot read the script %s: %s\n", options.script->c_str(), problem.c_str());
+            std::fprintf(stderr, "korvalix: cannot read the script %s: %s\n", utf8Of(*options.script).c_str(), problem.c_str());
             return 2;
         }
         try {
             script = parseKeyScript(*text);
         } catch (const ScriptError& error) {
-            std::fprintf(stderr, "korvalix: %s: %s\n", options.script->c_str(), error.what());
+            std::fprintf(stderr, "korvalix: %s: %s\n", utf8Of(*options.script).c_str(), error.what());
             return 2;
         }
     }
@@ -163,11 +161,11 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     }
     std::error_code error;
     if (!fs::exists(drive, error)) {
-        std::fprintf(stderr, "korvalix: the drive %s does not exist\n", drive.c_str());
+        std::fprintf(stderr, "korvalix: the drive %s does not exist\n", utf8Of(drive).c_str());
         return 2;
     }
     if (!fs::is_directory(drive, error)) {
-        std::fprintf(stderr, "korvalix: the drive %s is not a directory\n", drive.c_str());
+        std::fprintf(stderr, "korvalix: the drive %s is not a directory\n", utf8Of(drive).c_str());
         return 2;
     }
 
@@ -190,7 +188,11 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     }
     machine.attachHost(&host);
     std::vector<GameEnd> gameEnds;
-    if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
+    if (options.gameEnds || gameEnded)
+        game->onGameEnd = [&](const Game& ended) {
+            if (options.gameEnds) gameEnds.push_back(gameEndOf(ended));
+            if (gameEnded) gameEnded(ended);
+        };
     if (net) {
         std::unique_ptr<KeySource> hand;
         if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.runs));

@@ -8,10 +8,11 @@
 #include <map>
 #include <system_error>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -19,8 +20,10 @@
 #include <span>
 
 #include "host/host_file.hpp"
+#include "host/known_folders.hpp"
 #include "platform/host_files.hpp"
 #include "platform/last_words.hpp"
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 
@@ -283,9 +286,14 @@ std::string withWindowSettings(std::string_view text, const WindowSettings& chan
 }
 
 fs::path settingsPath() {
+#ifdef _WIN32
+    // Beside the player's drive, in the roaming folder Windows carries along.
+    return knownFolder(KnownFolder::roamingAppData) / "Korvalix" / "korvalix.ini";
+#else
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return fs::path(xdg) / "korvalix" / "korvalix.ini";
     const char* home = std::getenv("HOME");
     return fs::path(home && *home ? home : ".") / ".config" / "korvalix" / "korvalix.ini";
+#endif
 }
 
 namespace {
@@ -296,8 +304,10 @@ constexpr std::size_t largestSettings = 1u << 20;
 // leftover even when its process number is in use again.
 constexpr auto leftoverAge = std::chrono::hours(1);
 
+#ifndef _WIN32
 // The temporaries of older games, named after their process: gone when that
 // process is, or when old. A link under such a name goes (never its target).
+// The Windows game never wrote them.
 void removeOlderGamesTemporaries(const HostFolder& folder, const std::string& name) {
     const std::string prefix = name + ".new-";
     for (const std::string& entry : folder.list()) {
@@ -318,6 +328,7 @@ void removeOlderGamesTemporaries(const HostFolder& folder, const std::string& na
         if (stale) folder.remove(entry);
     }
 }
+#endif
 
 // The file replaced whole: through its links (a korvalix.ini kept in a
 // dotfiles folder stays a link, and the file it names is replaced in its own
@@ -326,9 +337,11 @@ bool replaceFile(const fs::path& path, const std::string& contents) {
     const fs::path target = throughLinks(path);
     const HostFolder folder = HostFolder::open(target.parent_path(), true);
     if (!folder.valid()) return false;
-    const std::string name = target.filename().string();
+    const std::string name = utf8Of(target.filename());
     removeStaleTemporaries(folder, name);
+#ifndef _WIN32
     removeOlderGamesTemporaries(folder, name);
+#endif
     ReplacingFile file(folder, name);
     file.write(std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()));
     return file.commit() == 0;

@@ -7,12 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "host/host_file.hpp"
 #include "platform/last_words.hpp"
+#include "platform/wide_text.hpp"
 #include "sound/fm_sound.hpp"
 
 namespace korvalix {
@@ -60,23 +57,20 @@ WavWriter::WavWriter(std::filesystem::path path) : path_(std::move(path)) {
     // A pipe, a terminal or a device takes the audio as it comes, with the
     // sizes a stream gives when it cannot know them; a file takes its name
     // only when whole, as every output does.
-    struct stat status {};
-    if (::stat(path_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        direct_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (direct_ < 0) error_ = errno;
-    } else {
+    direct_ = openDirectOutput(path_, error_);
+    if (direct_ < 0 && !error_) {
         const std::filesystem::path target = throughLinks(path_);
         const HostFolder folder = HostFolder::open(target.parent_path().empty() ? "." : target.parent_path());
         if (!folder.valid()) {
             error_ = errno ? errno : ENOENT;
         } else {
-            removeStaleTemporaries(folder, target.filename().string());
-            file_.emplace(folder, target.filename().string());
+            removeStaleTemporaries(folder, utf8Of(target.filename()));
+            file_.emplace(folder, utf8Of(target.filename()));
             error_ = file_->error();
         }
     }
     if (error_) {
-        sayOnStderr("cannot write the audio file " + escapeControlBytes(path_.string()) + ": " + std::strerror(error_));
+        sayOnStderr("cannot write the audio file " + escapeControlBytes(utf8Of(path_)) + ": " + std::strerror(error_));
         file_.reset();
         return;
     }
@@ -87,7 +81,7 @@ WavWriter::WavWriter(std::filesystem::path path) : path_(std::move(path)) {
 WavWriter::~WavWriter() {
     // A run that never came to its end (a script that could not be read)
     // leaves no file behind: the temporary goes with file_.
-    if (direct_ >= 0) ::close(direct_);
+    if (direct_ >= 0) closeDirect(direct_);
 }
 
 bool WavWriter::put(std::span<const uint8_t> bytes) {
@@ -96,16 +90,8 @@ bool WavWriter::put(std::span<const uint8_t> bytes) {
         error_ = file_->write(bytes);
         return error_ == 0;
     }
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(direct_, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            error_ = written < 0 ? errno : EIO;
-            return false;
-        }
-        bytes = bytes.subspan(std::size_t(written));
-    }
-    return true;
+    error_ = writeDirect(direct_, bytes);
+    return error_ == 0;
 }
 
 void WavWriter::play(std::span<const int16_t> samples) {
@@ -113,7 +99,7 @@ void WavWriter::play(std::span<const int16_t> samples) {
     if (samples.size() > maxSamples - samples_) {
         samples = samples.first(maxSamples - samples_);
         full_ = true;
-        sayOnStderr("the audio file " + escapeControlBytes(path_.string()) + " is full; the rest goes unrecorded");
+        sayOnStderr("the audio file " + escapeControlBytes(utf8Of(path_)) + " is full; the rest goes unrecorded");
     }
     // Little-endian on every host, whatever this one is.
     std::vector<uint8_t> bytes(samples.size() * bytesPerFrame);
@@ -131,7 +117,7 @@ void WavWriter::finish() {
         if (!error_) error_ = file_->commit();
     }
     if (error_) {
-        sayOnStderr("cannot write the audio file " + escapeControlBytes(path_.string()) + ": " + std::strerror(error_));
+        sayOnStderr("cannot write the audio file " + escapeControlBytes(utf8Of(path_)) + ": " + std::strerror(error_));
         file_.reset();
     }
 }

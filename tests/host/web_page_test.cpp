@@ -48,6 +48,7 @@ TEST(WebPage, ParametersReadAsTheCommandLineReadsItsOptions) {
     EXPECT_TRUE(run.fast);
     EXPECT_EQ(run.problem, "");
     EXPECT_FALSE(pageRun({{"sound", "0"}}).sound);
+    EXPECT_EQ(pageRun({{"script", "idle"}, {"speed", "3000"}}).speed, 3000);
 }
 
 TEST(WebPage, AParameterThatCannotBeUsedIsNamed) {
@@ -62,6 +63,9 @@ TEST(WebPage, AParameterThatCannotBeUsedIsNamed) {
         {{{"drive", "/etc"}}, "drive=/etc: only saved or bare"},
         {{{"fast", "-1"}, {"script", "idle"}}, "fast=-1: only 1 or 0"},
         {{{"script", "\"unclosed"}}, "script: "},
+        {{{"script", "idle"}, {"speed", "32001"}}, "speed needs a whole number from 0 to 32000, not \"32001\""},
+        {{{"speed", "100"}}, "speed=N is for a script on a fresh drive"},
+        {{{"script", "idle"}, {"drive", "saved"}, {"speed", "100"}}, "speed=N is for a script on a fresh drive"},
     };
     for (const Case& c : cases) EXPECT_EQ(pageRun(c.url).problem.substr(0, c.problem.size()), c.problem);
     EXPECT_GT(pageRun({{"script", "\"unclosed"}}).problem.size(), 8u) << "the script's own fault is named";

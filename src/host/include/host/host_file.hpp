@@ -9,8 +9,10 @@
 // stays a link. A target that is no regular file (a terminal, a pipe,
 // /dev/stdout) is written directly.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace korvalix {
@@ -32,5 +34,13 @@ bool writeHostFile(const std::filesystem::path& path, const std::string& bytes, 
 
 // The same, saying on stderr what went wrong.
 bool writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// A target that already is and is no regular file, opened to take bytes as
+// they come: its descriptor. -1 when `path` names a regular file or nothing
+// (error 0: write it whole), or with `error` (an errno) when it cannot be had.
+int openDirectOutput(const std::filesystem::path& path, int& error);
+// 0, or the errno that stopped the write or the close.
+int writeDirect(int output, std::span<const uint8_t> bytes);
+int closeDirect(int output);
 
 }  // namespace korvalix

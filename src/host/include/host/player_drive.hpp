@@ -9,7 +9,8 @@
 
 namespace korvalix {
 
-// $XDG_DATA_HOME/korvalix, or ~/.local/share/korvalix.
+// $XDG_DATA_HOME/korvalix, or ~/.local/share/korvalix; on Windows
+// %APPDATA%\Korvalix.
 std::filesystem::path playerDataDirectory();
 
 // korvalix.dat in the root and the data in KORVALIX\, laid out on the first

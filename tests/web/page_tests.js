@@ -468,7 +468,8 @@ module.exports = (shared) => {
             await new Promise((resolve) => setTimeout(resolve, 100));
           }
         });
-        const twice = [...bodies].filter(([, n]) => n > 1).map(([u]) => u);
+        // The hall of fame asks for the manifest uncached to see who served the page.
+        const twice = [...bodies].filter(([u, n]) => n > (u === '/manifest.webmanifest' ? 2 : 1)).map(([u]) => u);
         assert.deepEqual(twice, []);
       } finally {
         await context.close();

@@ -161,7 +161,11 @@ std::unique_ptr<RelayTransport> RelayTransport::open(const std::string& url, Ask
     std::string answer;
     if (!relay->ask(words, timeoutMs, problem, answer)) return nullptr;
     room.code = textIn(answer, "room");
-    room.link = textIn(answer, "link");
+    // The link on the server the relay is on: the page's own.
+    std::string origin = url.substr(0, url.find("/relay"));
+    if (origin.rfind("ws", 0) == 0) origin.replace(0, 2, "http");
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    if (const std::string link = textIn(answer, "link"); !link.empty()) room.link = origin + link;
     return relay;
 }
 

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <deque>
+#include <cctype>
+#include <cstdlib>
 #include <regex>
 
 namespace korvalix::net {
@@ -22,16 +24,30 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 // One number out of a relay's word ({"joined": 3, ...}); -1 when absent.
-long numberIn(const std::string& text, const std::string& name) {
-    std::smatch found;
-    if (!std::regex_search(text, found, std::regex("\"" + name + "\"\\s*:\\s*(-?[0-9]+)"))) return -1;
-    return std::stol(found[1]);
+// The relay's words are small JSON objects of its own making: a field is
+// found by its quoted name.
+std::size_t valueAt(const std::string& text, const std::string& name) {
+    const std::size_t at = text.find("\"" + name + "\"");
+    if (at == std::string::npos) return std::string::npos;
+    const std::size_t colon = text.find(':', at + name.size() + 2);
+    if (colon == std::string::npos) return std::string::npos;
+    return text.find_first_not_of(" \t", colon + 1);
 }
 
+// One number out of a word ({"joined": 3, ...}); -1 when absent.
+long numberIn(const std::string& text, const std::string& name) {
+    const std::size_t at = valueAt(text, name);
+    if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(text[at]))) return -1;
+    return std::strtol(text.c_str() + at, nullptr, 10);
+}
+
+// One text out of a word, its escapes as they are (codes and links have none).
 std::string textIn(const std::string& text, const std::string& name) {
-    std::smatch found;
-    if (!std::regex_search(text, found, std::regex("\"" + name + "\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\.)*)\""))) return {};
-    return found[1];
+    const std::size_t at = valueAt(text, name);
+    if (at == std::string::npos || text[at] != '"') return {};
+    std::size_t end = at + 1;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    return text.substr(at + 1, std::min(end, text.size()) - at - 1);
 }
 
 class BeastRelay final : public RelayTransport {

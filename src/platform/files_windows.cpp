@@ -231,13 +231,31 @@ Handle openFolderBeneath(HANDLE folder, std::string_view name) {
     return next;
 }
 
+// The folder itself opened afresh through its handle (an empty name under
+// it), for a listing of its own: a listing read through a handle is read
+// once, whatever changes after.
+Handle reopenFolder(HANDLE folder) {
+    UNICODE_STRING unicode{};
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &unicode, 0, folder, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS result = NtCreateFile(&opened, FILE_LIST_DIRECTORY | SYNCHRONIZE, &attributes, &status, nullptr, 0,
+                                         everyShare, openExisting, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT,
+                                         nullptr, 0);
+    if (result < 0) return {};
+    return Handle(opened);
+}
+
 // The names in a folder, read through its own handle, in UTF-8; a name with
 // no UTF-8 form cannot be asked for and is left out.
-std::vector<std::string> listFolder(HANDLE folder) {
+std::vector<std::string> listFolder(HANDLE held) {
     std::vector<std::string> names;
+    const Handle folder = reopenFolder(held);
+    if (!folder.valid()) return names;
     std::vector<unsigned char> buffer(64 * 1024);
     FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
-    while (GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+    while (GetFileInformationByHandleEx(folder.get(), kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
         kind = FileIdBothDirectoryInfo;
         for (std::size_t at = 0;;) {
             const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);

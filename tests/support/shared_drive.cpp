@@ -1,9 +1,7 @@
 #include "support/shared_drive.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -35,12 +33,9 @@ std::string gameScript(const std::string& name) {
 
 // Empty or missing; a read that fails for another reason counts too.
 bool emptyOrMissing(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
+    std::ifstream in(path, std::ios::binary);
     char byte;
-    const ssize_t got = ::read(fd, &byte, 1);
-    ::close(fd);
-    return got != 1;
+    return !in.get(byte);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$ready" "$work/window"
 cp -r "$ready" "$work/headless"
-# A home of its own inside the Wine prefix is not needed: --drive names the
-# drive, and the settings file goes to the prefix's roaming folder.
+# A Wine prefix of its own: Wine's desktop belongs to the first program of a
+# prefix and keeps that program's X display, so the window's virtual display
+# must be the prefix's. Its server is ended afterwards, as the display is.
+export WINEPREFIX="$work/wine"
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24" \
   "$wine_run" "$program" --windowed --drive "$work/window" --seed 1 --script "$script" \
   --dump-screen "$work/window.bin" --screenshot "$work/window.png" 2>"$work/window.err" || {

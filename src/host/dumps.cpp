@@ -27,6 +27,23 @@ std::string screenDump(const Game& game) {
     return out;
 }
 
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + '"';
+}
+
 namespace {
 
 // A small JSON writer: objects keep the order the fields are written in, so
@@ -90,22 +107,7 @@ private:
         out_ += '\n';
         out_.append(std::size_t(depth_) * 2, ' ');
     }
-    void quote(const std::string& text) {
-        out_ += '"';
-        for (unsigned char c : text) {
-            if (c == '"' || c == '\\') {
-                out_ += '\\';
-                out_ += char(c);
-            } else if (c < 0x20 || c >= 0x7F) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out_ += buffer;
-            } else {
-                out_ += char(c);
-            }
-        }
-        out_ += '"';
-    }
+    void quote(const std::string& text) { out_ += jsonString(text); }
 
     std::string out_;
     bool first_ = true;

@@ -113,7 +113,8 @@ int showPicture(const Options& options, Game& game) {
 }  // namespace
 
 int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
-                const std::function<void(const Game*)>& watch) {
+                const std::function<void(const Game*)>& watch,
+                const std::function<void(const Game&)>& gameEnded) {
     std::optional<TimeLimitedHost> limited;
     if (options.timeLimit) limited.emplace(givenHost, cost::Picos(*options.timeLimit * double(cost::second)));
     Host& host = limited ? static_cast<Host&>(*limited) : givenHost;
@@ -187,7 +188,11 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     }
     machine.attachHost(&host);
     std::vector<GameEnd> gameEnds;
-    if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
+    if (options.gameEnds || gameEnded)
+        game->onGameEnd = [&](const Game& ended) {
+            if (options.gameEnds) gameEnds.push_back(gameEndOf(ended));
+            if (gameEnded) gameEnded(ended);
+        };
     if (net) {
         std::unique_ptr<KeySource> hand;
         if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.runs));

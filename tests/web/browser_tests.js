@@ -10,10 +10,13 @@ const fs = require('fs');
 const path = require('path');
 const t = require('./support');
 
-let browser, site;
+let browser, site, titlePicture;
 before(async () => {
   browser = await t.launchBrowser();
   site = await t.startSite();
+  const native = t.nativeRun({ script: 'idle*3', seed: 1 });
+  titlePicture = native.png;
+  native.cleanUp();
 });
 after(async () => {
   await browser?.close();
@@ -235,11 +238,11 @@ describe('live play', () => {
       assert.equal(await page.$eval('#touch', (touch) => touch.hidden), false);
       await tap('[data-code=ArrowLeft]', 3);
       await tap('.keys [data-code=Enter]');
-      await tap('.keys [data-key=" "]');
+      await tap('.fire');
       await tap('#type');
       await page.keyboard.type('Ace', { delay: 80 });
       await tap('.keys [data-code=Enter]');
-      await tap('.keys [data-key=" "]');
+      await tap('.fire');
       await t.sleep(1000);
       await tap('[data-code=ArrowUp]');
       await tap('.fire', 3);
@@ -323,9 +326,41 @@ describe('live play', () => {
       assert.notEqual(saved, 2000);
       page.once('dialog', (dialog) => dialog.accept());
       await Promise.all([page.waitForNavigation(), page.click('#reset')]);
-      await t.resultOf(page);
+      await t.waitForPicture(page, title);  // a live game on the shipped tables
       await page.goto(t.pageAddress(site.url, { fast: '1', drive: 'saved', script: 'idle' }));
       assert.equal((await t.resultOf(page)).state.state.gameSpeed, 2000);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a damaged saved entry outside the saved folder never reaches the installed game', async () => {
+    const { context, page, problems } = await t.openPage(browser);
+    try {
+      await page.goto(t.pageAddress(site.url, { fast: '1', drive: 'saved', script: 'idle' }));
+      assert.equal((await t.resultOf(page)).status, 0);
+      await t.sleep(500);
+      // Entries keyed by paths outside /saved, as a damaged or foreign
+      // database may hold them: the title picture and a climb out of /saved.
+      await page.evaluate(() => new Promise((resolve, reject) => {
+        const open = indexedDB.open('/saved');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const transaction = db.transaction(['FILE_DATA'], 'readwrite');
+          const store = transaction.objectStore('FILE_DATA');
+          const garbage = { timestamp: new Date(), mode: 33188, contents: new Uint8Array([1, 2, 3]) };
+          store.put(garbage, '/installed/KORVALIX/alku.gif');
+          store.put(garbage, '/saved/../installed/KORVALIX/selitys.gif');
+          transaction.oncomplete = () => { db.close(); resolve(); };
+          transaction.onerror = () => reject(transaction.error);
+        };
+      }));
+      await page.goto(t.pageAddress(site.url, { fast: '1', drive: 'saved', script: 'idle' }));
+      const result = await t.resultOf(page);
+      assert.equal(result.status, 0);
+      assert.equal(result.state.picture, 'alku.gif');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
@@ -380,3 +415,6 @@ describe('live play', () => {
     }
   });
 });
+
+// The page around the game: sizes, touch, typing, messages, replays, tabs, keyboard, server.
+require('./page_tests')({ browser: () => browser, site: () => site, title: () => titlePicture });

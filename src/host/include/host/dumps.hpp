@@ -15,6 +15,8 @@ struct Game;
 // palette (0..63); text mode: 4000 bytes of character and attribute pairs.
 std::string screenDump(const Game& game);
 std::string stateJson(const Game& game);
+// Text as a JSON string, quotes included: bytes outside printable ASCII as \u00XX.
+std::string jsonString(const std::string& text);
 
 // One end of a game with its score, as --game-ends lists them.
 struct GameEnd {

@@ -7,19 +7,8 @@ const KorvalixNetplay = (() => {
   const params = new URLSearchParams(location.search);
   const playing = params.has('online') || params.has('join') || params.has('watch');
 
-  // Only korvalix-server marks its files so, and only it has a relay.
-  async function servedByKorvalixServer() {
-    try {
-      const answer = await fetch('manifest.webmanifest', { cache: 'no-store' });
-      await answer.arrayBuffer();
-      return answer.headers.has('X-Korvalix-Hall-Of-Fame');
-    } catch {
-      return false;
-    }
-  }
-
   async function setUp() {
-    if (playing || params.has('script') || !(await servedByKorvalixServer())) return;
+    if (playing || params.has('script') || !(await KorvalixOnline.servedByKorvalixServer())) return;
     const button = document.createElement('button');
     button.id = 'play-online';
     button.textContent = 'play online';

@@ -331,6 +331,9 @@ void Lockstep::handleHello(PeerId peer, const Hello& hello) {
                                    ": both pilots need the same build"});
         return;
     }
+    // A second pilot coming back while its old connection has gone quiet
+    // (its machine crashed and came back): the old one is gone.
+    if (!hello.spectator && other_ && nowMs() - lastHeard_ > 1000) otherLeft("went silent");
     if (!hello.spectator && other_) {
         sendReliable(peer, Refusal{"this game already has its second pilot (join with --watch to watch it)"});
         return;

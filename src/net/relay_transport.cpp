@@ -1,6 +1,7 @@
 // The native game's side of the relay: Boost.Beast's WebSocket client, run
 // a little at a time from the game's own thread (the hosts have no others).
 #include "net/relay_transport.hpp"
+#include "net/relay_words.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -24,32 +25,6 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 // One number out of a relay's word ({"joined": 3, ...}); -1 when absent.
-// The relay's words are small JSON objects of its own making: a field is
-// found by its quoted name.
-std::size_t valueAt(const std::string& text, const std::string& name) {
-    const std::size_t at = text.find("\"" + name + "\"");
-    if (at == std::string::npos) return std::string::npos;
-    const std::size_t colon = text.find(':', at + name.size() + 2);
-    if (colon == std::string::npos) return std::string::npos;
-    return text.find_first_not_of(" \t", colon + 1);
-}
-
-// One number out of a word ({"joined": 3, ...}); -1 when absent.
-long numberIn(const std::string& text, const std::string& name) {
-    const std::size_t at = valueAt(text, name);
-    if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(text[at]))) return -1;
-    return std::strtol(text.c_str() + at, nullptr, 10);
-}
-
-// One text out of a word, its escapes as they are (codes and links have none).
-std::string textIn(const std::string& text, const std::string& name) {
-    const std::size_t at = valueAt(text, name);
-    if (at == std::string::npos || text[at] != '"') return {};
-    std::size_t end = at + 1;
-    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-    return text.substr(at + 1, std::min(end, text.size()) - at - 1);
-}
-
 class BeastRelay final : public RelayTransport {
 public:
     BeastRelay() : socket_(context_) {}
@@ -98,11 +73,11 @@ public:
         }
         answer = words_.front();
         words_.pop_front();
-        if (const std::string refused = textIn(answer, "error"); !refused.empty()) {
+        if (const std::string refused = relayText(answer, "error"); !refused.empty()) {
             problem = "the relay says: " + refused;
             return false;
         }
-        seat_ = numberIn(answer, "seat");
+        seat_ = relayNumber(answer, "seat");
         return true;
     }
 
@@ -171,9 +146,9 @@ private:
             words_.push_back(word);
             return;
         }
-        if (const long joined = numberIn(word, "joined"); joined >= 0)
+        if (const long joined = relayNumber(word, "joined"); joined >= 0)
             events_.push_back({NetEvent::Kind::joined, PeerId(joined), {}});
-        else if (const long left = numberIn(word, "left"); left >= 0)
+        else if (const long left = relayNumber(word, "left"); left >= 0)
             events_.push_back({NetEvent::Kind::left, PeerId(left), {}});
     }
 
@@ -202,9 +177,7 @@ std::unique_ptr<RelayTransport> RelayTransport::open(const std::string& url, Ask
     if (path == "/" || path.empty()) path = "/relay";
     auto relay = std::make_unique<BeastRelay>();
     if (!relay->open(host, port, path, timeoutMs, problem)) return nullptr;
-    const std::string words = ask == Ask::create ? R"({"create": true})"
-                              : ask == Ask::join ? R"({"join": ")" + code + "\"}"
-                                                 : R"({"watch": ")" + code + "\"}";
+    const std::string words = relayAsk(ask == Ask::create, ask == Ask::watch, code);
     for (char c : code)
         if (!std::isalpha(static_cast<unsigned char>(c))) {
             problem = "a room's code is six letters, not \"" + code + "\"";
@@ -212,8 +185,8 @@ std::unique_ptr<RelayTransport> RelayTransport::open(const std::string& url, Ask
         }
     std::string answer;
     if (!relay->ask(words, timeoutMs, problem, answer)) return nullptr;
-    room.code = textIn(answer, "room");
-    const std::string link = textIn(answer, "link");
+    room.code = relayText(answer, "room");
+    const std::string link = relayText(answer, "link");
     if (!link.empty()) room.link = "http://" + host + (parts[3].matched ? ":" + port : "") + link;
     return relay;
 }

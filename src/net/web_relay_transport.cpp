@@ -2,6 +2,7 @@
 // emscripten's API. Its messages arrive while the game hands the page its
 // turn (a sleep), so waiting for one is a sleep.
 #include "net/relay_transport.hpp"
+#include "net/relay_words.hpp"
 
 #include <emscripten.h>
 #include <emscripten/websocket.h>
@@ -14,32 +15,6 @@
 namespace korvalix::net {
 
 namespace {
-
-// The relay's words are small JSON objects of its own making: a field is
-// found by its quoted name.
-std::size_t valueAt(const std::string& text, const std::string& name) {
-    const std::size_t at = text.find("\"" + name + "\"");
-    if (at == std::string::npos) return std::string::npos;
-    const std::size_t colon = text.find(':', at + name.size() + 2);
-    if (colon == std::string::npos) return std::string::npos;
-    return text.find_first_not_of(" \t", colon + 1);
-}
-
-// One number out of a word ({"joined": 3, ...}); -1 when absent.
-long numberIn(const std::string& text, const std::string& name) {
-    const std::size_t at = valueAt(text, name);
-    if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(text[at]))) return -1;
-    return std::strtol(text.c_str() + at, nullptr, 10);
-}
-
-// One text out of a word, its escapes as they are (codes and links have none).
-std::string textIn(const std::string& text, const std::string& name) {
-    const std::size_t at = valueAt(text, name);
-    if (at == std::string::npos || text[at] != '"') return {};
-    std::size_t end = at + 1;
-    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-    return text.substr(at + 1, std::min(end, text.size()) - at - 1);
-}
 
 class WebRelay final : public RelayTransport {
 public:
@@ -84,11 +59,11 @@ public:
         }
         answer = words_.front();
         words_.pop_front();
-        if (const std::string refused = textIn(answer, "error"); !refused.empty()) {
+        if (const std::string refused = relayText(answer, "error"); !refused.empty()) {
             problem = "the relay says: " + refused;
             return false;
         }
-        seat_ = numberIn(answer, "seat");
+        seat_ = relayNumber(answer, "seat");
         return true;
     }
 
@@ -133,9 +108,9 @@ private:
             const std::string word(reinterpret_cast<const char*>(event->data), event->numBytes ? event->numBytes - 1 : 0);
             if (seat_ < 0) {
                 words_.push_back(word);
-            } else if (const long joined = numberIn(word, "joined"); joined >= 0) {
+            } else if (const long joined = relayNumber(word, "joined"); joined >= 0) {
                 events_.push_back({NetEvent::Kind::joined, PeerId(joined), {}});
-            } else if (const long left = numberIn(word, "left"); left >= 0) {
+            } else if (const long left = relayNumber(word, "left"); left >= 0) {
                 events_.push_back({NetEvent::Kind::left, PeerId(left), {}});
             }
             return;
@@ -170,17 +145,15 @@ std::unique_ptr<RelayTransport> RelayTransport::open(const std::string& url, Ask
         problem = "the page cannot open a WebSocket to " + address;
         return nullptr;
     }
-    const std::string words = ask == Ask::create ? R"({"create": true})"
-                              : ask == Ask::join ? R"({"join": ")" + code + "\"}"
-                                                 : R"({"watch": ")" + code + "\"}";
+    const std::string words = relayAsk(ask == Ask::create, ask == Ask::watch, code);
     std::string answer;
     if (!relay->ask(words, timeoutMs, problem, answer)) return nullptr;
-    room.code = textIn(answer, "room");
+    room.code = relayText(answer, "room");
     // The link on the server the relay is on: the page's own.
     std::string origin = url.substr(0, url.find("/relay"));
     if (origin.rfind("ws", 0) == 0) origin.replace(0, 2, "http");
     while (!origin.empty() && origin.back() == '/') origin.pop_back();
-    if (const std::string link = textIn(answer, "link"); !link.empty()) room.link = origin + link;
+    if (const std::string link = relayText(answer, "link"); !link.empty()) room.link = origin + link;
     return relay;
 }
 

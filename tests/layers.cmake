@@ -11,7 +11,8 @@ set(korvalix_wrong_way_includes
   "korvalix_record   | frontend/briefings.hpp"
   "korvalix_frontend | game/waves.hpp"
   "korvalix_rules    | game/program.hpp"
-  "korvalix_program  | host/run.hpp"
+  "korvalix_program  | net/lockstep.hpp"
+  "korvalix_net      | host/run.hpp"
   "korvalix_host     | host/sdl/sdl_host.hpp")
 # korvalix-server links no game code at all.
 if(TARGET korvalix_server)

@@ -1,7 +1,10 @@
 #include "frontend/high_scores.hpp"
 
 #include "frontend/open_file.hpp"
+#include "platform/failure.hpp"
 #include "game/game.hpp"
+#include "platform/host_files.hpp"
+#include "platform/last_words.hpp"
 #include "platform/numbers.hpp"
 
 namespace korvalix {
@@ -15,7 +18,27 @@ constexpr std::array<const char*, 10> rankLabels = {
 // Each score but the last fills a print zone of fourteen characters.
 constexpr std::size_t scoreZone = 14;
 
-const char* tableFileFor(const GameState& state) { return state.playerCount == 2 ? "scores.2" : "scores.1"; }
+const char* tableFileFor(int playerCount) { return playerCount == 2 ? "scores.2" : "scores.1"; }
+
+std::string waitingText(const WaitingScore& waiting) {
+    return "the score " + std::to_string(waiting.score) + " of \"" + escapeControlBytes(waiting.nameLine) + "\" for " +
+           tableFileFor(waiting.playerCount);
+}
+
+// Merges one score into its table, as the game always has.
+void enterScore(Game& game, const WaitingScore& waiting) {
+    const char* fileName = tableFileFor(waiting.playerCount);
+    HighScoreTable table = readHighScoreTable(game, fileName);
+    // The first rank strictly below: a tie goes after every row with its score.
+    std::size_t rank = 0;
+    while (rank < table.size() && table[rank].score >= waiting.score) ++rank;
+    // Nothing qualifies: the file keeps its bytes.
+    if (rank == table.size()) return;
+
+    for (std::size_t below = table.size() - 1; below > rank; --below) table[below] = table[below - 1];
+    table[rank] = {waiting.score, waiting.nameLine};
+    writeHighScoreTable(game, fileName, table);
+}
 
 void printTable(Screen& screen, const HighScoreTable& table) {
     for (std::size_t rank = 0; rank < table.size(); ++rank) {
@@ -63,18 +86,43 @@ void recordHighScore(Game& game) {
     const GameState& state = game.state;
     std::string nameLine = state.pilots[0].name;
     if (state.playerCount == 2) nameLine += " & " + state.pilots[1].name;
-    const char* fileName = tableFileFor(state);
+    game.waitingScores.push_back({state.playerCount, state.score, std::move(nameLine)});
+    enterWaitingScores(game);
+}
 
-    HighScoreTable table = readHighScoreTable(game, fileName);
-    // The first rank strictly below: a tie goes after every row with its score.
-    std::size_t rank = 0;
-    while (rank < table.size() && table[rank].score >= state.score) ++rank;
-    // Nothing qualifies: the file keeps its bytes.
-    if (rank == table.size()) return;
+bool enterWaitingScores(Game& game) {
+    if (game.waitingScores.empty()) return true;
+    const DriveLock lock(game.files().root(), game.tablePatience);
+    if (!lock.held()) {
+        for (WaitingScore& waiting : game.waitingScores) {
+            if (waiting.told) continue;
+            sayOnStderr("another game on this drive is entering its score; " + waitingText(waiting) +
+                        " waits and is entered at the next try");
+            waiting.told = true;
+        }
+        return false;
+    }
+    // In the order the games ended. A score leaves the queue before its
+    // table is read: a failure there loses it, as it always has.
+    while (!game.waitingScores.empty()) {
+        const WaitingScore waiting = std::move(game.waitingScores.front());
+        game.waitingScores.erase(game.waitingScores.begin());
+        enterScore(game, waiting);
+        if (waiting.told) sayOnStderr(waitingText(waiting) + " is entered now");
+    }
+    return true;
+}
 
-    for (std::size_t below = table.size() - 1; below > rank; --below) table[below] = table[below - 1];
-    table[rank] = {state.score, nameLine};
-    writeHighScoreTable(game, fileName, table);
+void enterWaitingScoresAtEnd(Game& game) {
+    try {
+        if (enterWaitingScores(game)) return;
+    } catch (const Failure& failure) {
+        game.files().abandon();
+        sayOnStderr(failure.described() + ": the waiting scores cannot be entered");
+    }
+    for (const WaitingScore& waiting : game.waitingScores)
+        sayOnStderr(waitingText(waiting) + " could not be entered: another game held the drive to the end");
+    game.waitingScores.clear();
 }
 
 void showHighScores(Game& game) {

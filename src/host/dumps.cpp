@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "game/game.hpp"
+#include "game/state_fields.hpp"
 
 namespace korvalix {
 
@@ -111,92 +112,27 @@ private:
     int depth_ = 0;
 };
 
-void writePilot(Json& json, const Pilot& pilot) {
-    json.open()
-        .field("x", long(pilot.x)).field("y", long(pilot.y))
-        .field("energy", long(pilot.energy)).field("destroyed", long(pilot.destroyed))
-        .field("shieldTimer", long(pilot.shieldTimer)).field("weaponLevel", long(pilot.weaponLevel))
-        .field("ejectState", long(pilot.ejectState)).field("steering", long(pilot.steering))
-        .field("parachuteX", long(pilot.parachuteX)).field("parachuteY", long(pilot.parachuteY))
-        .field("fireRequest", long(pilot.fireRequest)).field("name", pilot.name);
-    json.openArray("missiles");
-    for (const MissileSlot& slot : pilot.missiles)
-        json.open().field("state", long(slot.state)).field("x", long(slot.x)).field("y", long(slot.y)).close();
-    json.closeArray().close();
-}
+// The JSON writer as a visitor of the game's one field list: the named
+// fields in their order, the raw machine state left to the screen dump.
+struct JsonFields {
+    Json& json;
+    void open(const char* name) { json.open(name); }
+    void openArray(const char* name) { json.openArray(name); }
+    void close() { json.close(); }
+    void closeArray() { json.closeArray(); }
+    void field(const char* name, long value) { json.field(name, value); }
+    void field(const char* name, double value) { json.field(name, value); }
+    void field(const char* name, const std::string& value) { json.field(name, value); }
+    void value(const std::string& text) { json.value(text); }
+    void machine(const char*, const void*, std::size_t) {}
+};
 
 }  // namespace
 
 std::string stateJson(const Game& game) {
-    const Machine& machine = game.machine;
-    const Screen& screen = machine.screen;
-    const GameState& state = game.state;
     Json json;
-    json.open()
-        .field("mode", std::string(screen.mode() == ScreenMode::graphics ? "graphics" : "text"))
-        .field("frames", game.framesBegun)
-        .field("polls", machine.keyboard.polls())
-        .field("virtualSeconds", machine.clock.seconds())
-        .field("picture", machine.lastPicture);
-    json.open("text")
-        .field("row", long(screen.textRow()))
-        .field("column", long(screen.textColumn()))
-        .field("colour", long(screen.textColour()))
-        .close();
-    if (screen.mode() == ScreenMode::text) {
-        json.openArray("textCells");
-        for (int row = 0; row < 25; ++row) {
-            std::string line;
-            for (int column = 0; column < 80; ++column) line += char(screen.textCells()[row * 80 + column].character);
-            json.value(line);
-        }
-        json.closeArray();
-    }
-    if (game.menuCursor)
-        json.open("menuCursor").field("x", long(game.menuCursor->x)).field("y", long(game.menuCursor->y)).close();
-
-    json.open("state");
-    json.openArray("pilots");
-    for (const Pilot& pilot : state.pilots) writePilot(json, pilot);
-    json.closeArray();
-    json.field("playerCount", long(state.playerCount))
-        .field("score", long(state.score))
-        .field("skyColour", long(state.skyColour))
-        .field("gameSpeed", long(state.gameSpeed))
-        .field("waveTimer", long(state.waveTimer))
-        .field("waveNumber", long(state.waveNumber));
-    json.openArray("enemyGroups");
-    for (int number = 1; number <= 20; ++number) {
-        const EnemyGroup& group = state.group(number);
-        json.open()
-            .field("enabled", long(group.enabled)).field("x", long(group.x)).field("y", long(group.y))
-            .field("hitPoints", long(group.hitPoints));
-        json.open("shot").field("state", long(group.shot.state)).field("x", long(group.shot.x))
-            .field("y", long(group.shot.y)).close();
-        if (number == 11) json.field("movingRight", long(group.movingRight));
-        json.close();
-    }
-    json.closeArray();
-    json.field("powerUpType", long(state.powerUpType))
-        .field("powerUpX", long(state.powerUpX))
-        .field("powerUpY", long(state.powerUpY));
-    json.openArray("scenery");
-    for (const SceneryObject& object : state.scenery)
-        json.open().field("x", double(object.x)).field("y", double(object.y)).close();
-    json.closeArray();
-    json.open("probe").field("x", long(state.probe.x)).field("y", long(state.probe.y))
-        .field("damage", long(state.probe.damage)).close();
-    json.field("missileIndex", long(state.missileIndex))
-        .field("frameColour", long(state.frameColour))
-        .field("frameJitter", long(state.frameJitter))
-        .field("rotorPhase", long(state.rotorPhase))
-        .field("frameKey", state.frameKey)
-        .field("soundDisabled", long(state.soundDisabled))
-        .field("sheetFileName", state.sheetFileName)
-        .field("baseName", state.baseName)
-        .field("installPath", state.installPath);
-    json.close();
-    json.close();
+    JsonFields fields{json};
+    visitGame(fields, game);
     return json.str();
 }
 

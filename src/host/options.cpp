@@ -11,6 +11,8 @@ const char* const usageText =
     "                [--dump-state FILE.json] [--show FILE.gif] [--sound] [--audio-out FILE.wav]\n"
     "                [--fullscreen | --windowed] [--scale N] [--filter whole|sharp]\n"
     "                [--no-sound] [--version] [--help]\n"
+    "                [--host [PORT] | --join HOST:PORT | --watch HOST:PORT]\n"
+    "                [--relay URL --host | --join CODE | --watch CODE]\n"
     "\n"
     "  --drive DIR           the host directory that is drive C:\n"
     "                        (default: the player's own drive, ~/.local/share/korvalix)\n"
@@ -33,6 +35,10 @@ const char* const usageText =
     "  --filter whole        the picture at the largest whole factor that fits, black\n"
     "                        bars around it (the default)\n"
     "  --filter sharp        the picture fills the window: a whole factor, then smoothed\n"
+    "  --host [PORT]         wait for a second pilot on UDP PORT (default 7474)\n"
+    "  --join HOST:PORT      fly pilot 2 in the game of a --host\n"
+    "  --watch HOST:PORT     watch a game under way (also --relay URL --watch CODE)\n"
+    "  --relay URL           meet through a korvalix-server: --host opens a room, --join CODE joins it\n"
     "  --version             the version of this program\n"
     "  --help                this text\n";
 
@@ -73,15 +79,29 @@ Options parseOptions(int argc, const char* const argv[]) {
             options.filter = value();
             if (*options.filter != "whole" && *options.filter != "sharp")
                 throw UsageError("--filter needs whole or sharp, not \"" + *options.filter + "\"");
-        } else if (arg == "--version") options.version = true;
+        }
+        else if (arg == "--host") {
+            options.netHost = true;
+            // The port is optional: a number right after it.
+            if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9')
+                options.hostPort = uint16_t(number(value(), 0, 65535));
+        }
+        else if (arg == "--join") options.join = value();
+        else if (arg == "--watch") options.watch = value();
+        else if (arg == "--relay") options.relay = value();
+        else if (arg == "--version") options.version = true;
         else if (arg == "--help" || arg == "-h") options.help = true;
         else throw UsageError("unknown option \"" + std::string(arg) + "\"");
     }
     if (options.fullscreen && options.windowed) throw UsageError("--fullscreen and --windowed exclude each other");
     if (options.sound && options.noSound) throw UsageError("--sound and --no-sound exclude each other");
+    if (int(options.netHost) + int(bool(options.join)) + int(bool(options.watch)) > 1)
+        throw UsageError("--host, --join and --watch exclude each other");
+    if (options.relay && !options.netHost && !options.join && !options.watch)
+        throw UsageError("--relay needs --host, --join CODE or --watch CODE");
     // Headless, nothing but a script can press a key: without one the game
-    // would wait for ever.
-    if (options.headless && !options.script && !options.show)
+    // would wait for ever. A spectator presses none.
+    if (options.headless && !options.script && !options.show && !options.watch)
         throw UsageError("--headless needs --script FILE (or - for standard input)");
     if (options.timeLimit && !options.headless) throw UsageError("--time-limit needs --headless");
     if (options.audioOut && !(options.headless && options.sound))

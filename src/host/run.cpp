@@ -22,6 +22,7 @@
 #include "host/dumps.hpp"
 #include "host/installed_data.hpp"
 #include "host/key_script.hpp"
+#include "host/net_play.hpp"
 #include "host/player_drive.hpp"
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
@@ -178,9 +179,19 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
             return 2;
         }
     }
+    // Netplay connects first: a guest plays on the host's files.
+    std::unique_ptr<NetPlay> net;
+    if (wantsNetPlay(options)) {
+        net = NetPlay::open(options);
+        if (!net) return 1;
+    }
     fs::path drive;
     try {
-        drive = options.drive ? *options.drive : layOutPlayerDrive();
+        if (net && !options.netHost)
+            drive = net->drive(options.drive ? *options.drive : playerDataDirectory());
+        else
+            drive = options.drive ? *options.drive : layOutPlayerDrive();
+        if (net && options.netHost) drive = net->drive(drive);
     } catch (const MissingInstalledData& missing) {
         std::fprintf(stderr, "korvalix: %s\n", missing.what());
         return 1;
@@ -202,8 +213,9 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     // then the script's own, then the time of day.
     game->fixedSeed = options.seed ? options.seed : script.seed ? script.seed : secondsSinceMidnight();
     game->soundRequested = options.sound;
-    if (options.script) machine.keyboard.useScript(std::move(script.tokens));
-    if (options.record) machine.keyboard.startRecording();
+    if (net) net->settle(game->fixedSeed, game->soundRequested);
+    if (options.script && !net) machine.keyboard.useScript(std::move(script.tokens));
+    if (options.record && !net) machine.keyboard.startRecording();
     // With sound the chip answers the ports and its audio goes out at every sync.
     std::optional<SoundSystem> sound;
     if (audio) {
@@ -213,10 +225,20 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     machine.attachHost(&host);
     std::vector<GameEnd> gameEnds;
     if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
+    if (net) {
+        std::unique_ptr<KeySource> hand;
+        if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.tokens));
+        try {
+            if (!net->attach(*game, host, std::move(hand))) return 0;
+        } catch (const ProgramEnd& end) {
+            return end.status;
+        }
+    }
 
     if (watch) watch(game.get());
     int status = options.show ? showPicture(options, *game) : runProgram(*game);
     if (watch) watch(nullptr);
+    if (net) net->finish(*game);
     host.showLast(machine.screen);
     // The last words stay on the screen until the player has read them.
     if (status == 1) host.holdLastScreen(machine.screen);

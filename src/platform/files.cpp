@@ -28,6 +28,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -39,8 +40,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <optional>
+#include <random>
+#include <thread>
 #include <utility>
 
 #include "platform/clock.hpp"
@@ -201,6 +206,271 @@ std::optional<std::string> findEntry(const std::vector<std::string>& names, cons
 
 }  // namespace
 
+// ---- Host folders, files that replace others whole, and the drive's lock ----
+
+namespace {
+
+constexpr std::size_t pieceSize = 65536;
+
+// A temporary older than this is a leftover even where the host cannot say
+// whether its writer still holds it (a file system without locks).
+constexpr auto leftoverAge = std::chrono::hours(1);
+
+int folderOf(intptr_t handle) { return static_cast<int>(handle); }
+
+// A name for a temporary that no other writer on any machine sharing the
+// folder picks: the process, the moment and a random part.
+std::string uniqueSuffix() {
+    static std::random_device device;
+    static uint64_t counter = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld-%llx-%08x", static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(now) ^ (++counter << 48), device());
+    return text;
+}
+
+bool flockSupported(int error) { return error != ENOLCK && error != EOPNOTSUPP && error != ENOSYS && error != EINVAL; }
+
+}  // namespace
+
+HostFolder::~HostFolder() {
+    if (handle_ >= 0) ::close(folderOf(handle_));
+}
+
+HostFolder::HostFolder(HostFolder&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+HostFolder& HostFolder::operator=(HostFolder&& other) noexcept {
+    if (this != &other) {
+        if (handle_ >= 0) ::close(folderOf(handle_));
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+HostFolder HostFolder::open(const fs::path& path, bool create) {
+    if (create) {
+        std::error_code error;
+        fs::create_directories(path, error);
+    }
+    return HostFolder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+HostFolder HostFolder::copy() const {
+    return HostFolder(valid() ? ::fcntl(folderOf(handle_), F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+HostFolder HostFolder::enter(std::string_view name, bool create) const {
+    if (!valid()) return {};
+    const std::string part(name);
+    int fd = openBeneath(folderOf(handle_), part, O_RDONLY | O_DIRECTORY);
+    if (fd < 0 && errno == ENOENT && create) {
+        if (::mkdirat(folderOf(handle_), part.c_str(), 0755) == 0 || errno == EEXIST)
+            fd = openBeneath(folderOf(handle_), part, O_RDONLY | O_DIRECTORY);
+    }
+    return HostFolder(fd);
+}
+
+HostFolder::Entry HostFolder::look(std::string_view name) const {
+    struct stat status {};
+    if (!valid() || ::fstatat(folderOf(handle_), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    if (S_ISLNK(status.st_mode)) return {Kind::link, 0};
+    if (S_ISDIR(status.st_mode)) return {Kind::folder, 0};
+    if (S_ISREG(status.st_mode)) return {Kind::file, static_cast<uint64_t>(status.st_size)};
+    return {Kind::other, 0};
+}
+
+bool HostFolder::readPieces(std::string_view name, const std::function<void(std::span<const uint8_t>)>& piece) const {
+    if (!valid()) return false;
+    // Opened without blocking, so a FIFO put in the file's place cannot hold
+    // the game; only a regular file is read.
+    Descriptor file(openBeneath(folderOf(handle_), std::string(name), O_RDONLY | O_NONBLOCK));
+    struct stat status {};
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    std::vector<uint8_t> buffer(pieceSize);
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        piece(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
+    }
+}
+
+std::vector<std::string> HostFolder::list() const { return valid() ? listFolder(folderOf(handle_)) : std::vector<std::string>{}; }
+
+bool HostFolder::remove(std::string_view name) const {
+    return valid() && ::unlinkat(folderOf(handle_), std::string(name).c_str(), 0) == 0;
+}
+
+std::string temporaryPrefix(std::string_view target) { return std::string(target) + temporarySuffix; }
+
+ReplacingFile::ReplacingFile(const HostFolder& folder, std::string target, const FilesHooks* hooks)
+    : folder_(folder.copy()), target_(std::move(target)), hooks_(hooks) {
+    if (!folder_.valid()) {
+        error_ = errno ? errno : EBADF;
+        return;
+    }
+    const int dir = folderOf(folder_.native());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary_ = temporaryPrefix(target_) + "-" + uniqueSuffix();
+        if (hooks_ && hooks_->beforeStep) hooks_->beforeStep(temporary_);
+        // O_EXCL: a name that exists, a planted link included, is never
+        // opened; another name is tried.
+        Descriptor file(openBeneath(dir, temporary_, O_RDWR | O_CREAT | O_EXCL, 0644));
+        if (!file.valid()) {
+            if (errno == EEXIST || errno == ELOOP) continue;
+            error_ = errno;
+            temporary_.clear();
+            return;
+        }
+        // Locked while it is written: a game that finds it beside the target
+        // and can take the lock knows its writer is gone.
+        int locked;
+        do locked = ::flock(file.get(), LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        // A game that cleaned up between our create and our lock took it for
+        // a leftover; it is gone from the folder, so start again.
+        struct stat status {};
+        if (::fstat(file.get(), &status) == 0 && status.st_nlink == 0) continue;
+        handle_ = file.release();
+        return;
+    }
+    error_ = EEXIST;
+    temporary_.clear();
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (handle_ >= 0) ::close(folderOf(handle_));
+    if (!committed_ && !temporary_.empty() && folder_.valid())
+        ::unlinkat(folderOf(folder_.native()), temporary_.c_str(), 0);
+}
+
+int ReplacingFile::fail(int error) {
+    error_ = error ? error : EIO;
+    return error_;
+}
+
+int ReplacingFile::write(std::span<const uint8_t> bytes) {
+    if (error_) return error_;
+    while (!bytes.empty()) {
+        if (hooks_ && hooks_->fault)
+            if (const int error = hooks_->fault(FileCall::write)) return fail(error);
+        const ssize_t put = ::write(folderOf(handle_), bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return fail(errno);
+        if (put == 0) return fail(ENOSPC);
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+    }
+    return 0;
+}
+
+int ReplacingFile::writeAt(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (error_) return error_;
+    while (!bytes.empty()) {
+        if (hooks_ && hooks_->fault)
+            if (const int error = hooks_->fault(FileCall::write)) return fail(error);
+        const ssize_t put = ::pwrite(folderOf(handle_), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return fail(errno);
+        if (put == 0) return fail(ENOSPC);
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+        offset += static_cast<uint64_t>(put);
+    }
+    return 0;
+}
+
+int ReplacingFile::commit() {
+    if (error_) return error_;
+    auto faulted = [&](FileCall call) { return hooks_ && hooks_->fault ? hooks_->fault(call) : 0; };
+    const int dir = folderOf(folder_.native());
+    // The new content goes down in full and is flushed before it takes the
+    // old file's place.
+    if (const int error = faulted(FileCall::flush)) return fail(error);
+    if (::fsync(folderOf(handle_)) != 0) return fail(errno);
+    // The lock stays on the temporary through the rename (a second
+    // descriptor holds it); the close that can report a lost write is
+    // checked before the new content takes the name.
+    const int lockHolder = ::fcntl(folderOf(handle_), F_DUPFD_CLOEXEC, 0);
+    const int closeError = faulted(FileCall::close);
+    const int closed = ::close(folderOf(std::exchange(handle_, -1)));
+    handle_ = lockHolder;
+    if (closed != 0 || closeError) return fail(closeError ? closeError : errno);
+    if (hooks_ && hooks_->beforeStep) hooks_->beforeStep(target_);
+    if (const int error = faulted(FileCall::rename)) return fail(error);
+    if (::renameat(dir, temporary_.c_str(), dir, target_.c_str()) != 0) return fail(errno);
+    committed_ = true;
+    // The new name is in place; flushing the folder makes it last through a
+    // power cut, so a folder that cannot be flushed is no failure.
+    ::fsync(dir);
+    if (handle_ >= 0) ::close(folderOf(std::exchange(handle_, -1)));
+    return 0;
+}
+
+void removeStaleTemporaries(const HostFolder& folder, std::string_view target) {
+    if (!folder.valid()) return;
+    const int dir = folderOf(folder.native());
+    const std::string prefix = temporaryPrefix(target);
+    for (const std::string& name : folder.list()) {
+        if (!name.starts_with(prefix)) continue;
+        struct stat seen {};
+        if (::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // A link under a temporary's name was never one of ours: the link
+        // goes, never what it points to.
+        if (S_ISLNK(seen.st_mode)) {
+            ::unlinkat(dir, name.c_str(), 0);
+            continue;
+        }
+        if (!S_ISREG(seen.st_mode)) continue;
+        Descriptor file(openBeneath(dir, name, O_RDONLY | O_NONBLOCK));
+        struct stat status {};
+        if (!file.valid() || ::fstat(file.get(), &status) != 0 || status.st_ino != seen.st_ino ||
+            status.st_dev != seen.st_dev)
+            continue;
+        bool stale;
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            stale = true;  // no writer holds it
+        } else if (errno == EWOULDBLOCK || errno == EINTR) {
+            stale = false;  // being written now
+        } else {
+            // No locks here: only age tells a leftover.
+            const auto modified = std::chrono::system_clock::from_time_t(status.st_mtime);
+            stale = std::chrono::system_clock::now() - modified > leftoverAge;
+        }
+        if (stale) ::unlinkat(dir, name.c_str(), 0);
+    }
+}
+
+DriveLock::DriveLock(const HostFolder& drive, std::chrono::milliseconds patience) {
+    if (!drive.valid()) return;
+    // An open of its own, so the lock is this one's and not shared with any
+    // other hold on the folder.
+    handle_ = ::openat(folderOf(drive.native()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle_ < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (::flock(folderOf(handle_), LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            // A file system without locks: there is nothing to wait for, and
+            // the table update goes on as it did before there were locks.
+            held_ = !flockSupported(errno);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+DriveLock::~DriveLock() {
+    if (handle_ >= 0) ::close(folderOf(handle_));  // closing lets go of the lock
+}
+
 // Where a DOS path leads: the folder that holds its last part, open, and
 // that part's host name (empty for the root itself), with the host names
 // from the root down.
@@ -220,18 +490,8 @@ struct Files::Channel {
     std::vector<uint8_t> bytes;  // a text file's buffer, a whole file read, or what is being written
     std::size_t position = 0;
     bool drained = false;        // a text file's last byte is in the buffer
-    Descriptor folder;           // for output: the folder the file goes into
-    std::string target, temporary;
-    Descriptor temporaryFile;
+    std::optional<ReplacingFile> output;  // for output: the file that takes the old one's place
     const FilesHooks* hooks = nullptr;
-
-    ~Channel() { discardTemporary(); }
-
-    void discardTemporary() {
-        if (!temporaryFile.valid()) return;
-        temporaryFile.reset();
-        ::unlinkat(folder.get(), temporary.c_str(), 0);
-    }
 
     // Text input: keeps at least one byte ahead in the buffer while the file
     // has any; what was read is dropped when the buffer is refilled.
@@ -259,12 +519,11 @@ struct Files::Channel {
 };
 
 Files::Files(fs::path driveDirectory, Clock& clock) : drive_(std::move(driveDirectory)), clock_(clock) {
-    root_ = ::open(drive_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    root_ = HostFolder::open(drive_);
 }
 
 Files::~Files() {
     channel_.reset();
-    if (root_ >= 0) ::close(root_);
 }
 
 void Files::fail(const char* message) const {
@@ -312,7 +571,7 @@ Files::Place Files::locate(std::string_view dosPath) const {
     };
 
     Place place;
-    place.folder = Descriptor(root_ >= 0 ? ::dup(root_) : -1);
+    place.folder = Descriptor(root_.valid() ? ::fcntl(static_cast<int>(root_.native()), F_DUPFD_CLOEXEC, 0) : -1);
     if (!place.folder.valid()) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
     if (!path.fromRoot) place.names = current_;
     for (const std::string& name : place.names) place.folder = enter(place.folder, name);
@@ -403,16 +662,13 @@ void Files::open(std::string_view dosName, OpenMode mode) {
             if (!S_ISREG(status.st_mode)) throw Failure(accessError, where);
         }
         // The temporary is made now, so a folder that cannot be written fails
-        // at the open, as it did on the PC.
-        channel->target = place.name;
-        channel->temporary = place.name + temporarySuffix;
-        step(channel->temporary);
-        ::unlinkat(place.folder.get(), channel->temporary.c_str(), 0);  // a leftover of a run killed mid-write
-        step(channel->temporary);
-        channel->temporaryFile =
-            Descriptor(openBeneath(place.folder.get(), channel->temporary, O_WRONLY | O_CREAT | O_EXCL, 0644));
-        if (!channel->temporaryFile.valid()) throw Failure(writeFailure(errno), where);
-        channel->folder = std::move(place.folder);
+        // at the open, as it did on the PC. What a game killed while writing
+        // left beside the file goes first; another game's work stays.
+        const HostFolder folder = HostFolder::adopt(place.folder.release());
+        step(place.name);
+        removeStaleTemporaries(folder, place.name);
+        channel->output.emplace(folder, place.name, &hooks_);
+        if (channel->output->error()) throw Failure(writeFailure(channel->output->error()), where);
     } else {
         if (!place.exists) {
             if (mode == OpenMode::input) throw Failure(Failure::fileNotFound, where);
@@ -472,47 +728,10 @@ void Files::close() {
     if (!channel_) return;
     std::unique_ptr<Channel> channel = std::move(channel_);
     if (channel->mode != OpenMode::output) return;
-    auto failed = [&](FileCall call) -> int {
-        return channel->hooks && channel->hooks->fault ? channel->hooks->fault(call) : 0;
-    };
-    // The temporary goes when the channel does, unless it took the old file's place.
-    auto fail = [&](int error) {
-        throw Failure(writeFailure(error), channel->where);
-    };
-    // The new content goes down in full, is flushed, and only then takes the
-    // old file's place.
-    const uint8_t* data = channel->bytes.data();
-    std::size_t left = channel->bytes.size();
-    while (left > 0) {
-        if (const int error = failed(FileCall::write)) fail(error);
-        const ssize_t put = ::write(channel->temporaryFile.get(), data, left);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) fail(errno);
-        if (put == 0) fail(ENOSPC);
-        data += put;
-        left -= static_cast<std::size_t>(put);
-    }
-    if (const int error = failed(FileCall::flush)) fail(error);
-    if (::fsync(channel->temporaryFile.get()) != 0) fail(errno);
-    const int closeError = failed(FileCall::close);
-    const int fd = channel->temporaryFile.release();
-    if (::close(fd) != 0 || closeError) {
-        // Closed either way; a close that fails may have lost what was written.
-        const int error = closeError ? closeError : errno;
-        ::unlinkat(channel->folder.get(), channel->temporary.c_str(), 0);
-        fail(error);
-    }
-    if (hooks_.beforeStep) hooks_.beforeStep(channel->target);
-    const int renameError = failed(FileCall::rename);
-    if (renameError || ::renameat(channel->folder.get(), channel->temporary.c_str(), channel->folder.get(),
-                                  channel->target.c_str()) != 0) {
-        const int error = renameError ? renameError : errno;
-        ::unlinkat(channel->folder.get(), channel->temporary.c_str(), 0);
-        fail(error);
-    }
-    // The new name is in place; flushing the folder only makes it last
-    // through a power cut, so a folder that cannot be flushed is no failure.
-    ::fsync(channel->folder.get());
+    ReplacingFile& output = *channel->output;
+    int error = output.write(channel->bytes);
+    if (!error) error = output.commit();
+    if (error) throw Failure(writeFailure(error), channel->where);
 }
 
 void Files::abandon() { channel_.reset(); }

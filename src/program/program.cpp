@@ -2,6 +2,7 @@
 
 #include "assets/sprite_catalogue.hpp"
 #include "frontend/game_speed.hpp"
+#include "frontend/high_scores.hpp"
 #include "frontend/install_dialog.hpp"
 #include "frontend/main_menu.hpp"
 #include "game/enemy_groups.hpp"
@@ -37,9 +38,20 @@ int endWithFailure(Game& game, const Failure& failure) {
     return 1;
 }
 
+int runUntilTheEnd(Game& game);
+
 }  // namespace
 
 int runProgram(Game& game) {
+    const int status = runUntilTheEnd(game);
+    // A score that found its table held by another game gets its last try.
+    enterWaitingScoresAtEnd(game);
+    return status;
+}
+
+namespace {
+
+int runUntilTheEnd(Game& game) {
     GameState& state = game.state;
     try {
         state.soundDisabled = game.soundRequested ? 0 : 1;
@@ -72,6 +84,8 @@ int runProgram(Game& game) {
         return end.status;
     }
 }
+
+}  // namespace
 
 FrameOutcome playMissions(Game& game, const FrameObserver& afterFrame) {
     FrameOutcome outcome;

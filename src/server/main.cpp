@@ -1,16 +1,23 @@
 // korvalix-server: the page, the hall of fame and the netplay relay on one
 // port; `korvalix-server verify` runs only the workers.
+#include <sys/stat.h>
+
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "server/hall_of_fame.hpp"
 #include "server/http_server.hpp"
 #include "server/relay.hpp"
 #include "server/server_options.hpp"
 #include "server/static_site.hpp"
+#include "server/store.hpp"
+#include "server/verifier.hpp"
 
 namespace {
 
@@ -23,17 +30,64 @@ fs::path programFolder() {
     return error ? fs::current_path() : self.parent_path();
 }
 
+// The database: the one named, or SQLite in the data folder (made private).
+std::unique_ptr<Store> openTheStore(const ServerOptions& options) {
+    std::string database = options.database;
+    if (database.empty()) {
+        fs::create_directories(options.data);
+        ::chmod(options.data.c_str(), 0700);
+        database = (options.data / "hall-of-fame.sqlite").string();
+    }
+    return openStore(database);
+}
+
+void waitForStop() {
+    boost::asio::io_context context;
+    boost::asio::signal_set stopSignals(context, SIGINT, SIGTERM);
+    stopSignals.async_wait([](const boost::system::error_code&, int) {});
+    context.run();
+}
+
+int verifyOnly(const ServerOptions& options) {
+    std::unique_ptr<Store> store = openTheStore(options);
+    Verifier verifier({options.game, options.drive});
+    Workers workers(*store, verifier, options.workers);
+    std::printf("korvalix-server: verifying with %d worker(s), %s\n", options.workers, verifier.build().c_str());
+    std::fflush(stdout);
+    waitForStop();
+    return 0;
+}
+
 int serve(const ServerOptions& options) {
+    std::unique_ptr<Store> store = openTheStore(options);
+    // An API instance without workers still needs to know what build the
+    // runs are for; without a game it takes each run's word for it.
+    std::optional<Verifier> verifier;
+    if (options.workers > 0 || fs::exists(options.game)) verifier.emplace(ReplaySetup{options.game, options.drive});
+
     StaticSite site(options.site);
     Router router;
+    HallOfFameSettings fame;
+    fame.allowOrigins = options.allowOrigins;
+    fame.postsPerSecond = options.rateLimit;
+    fame.postBurst = 4 * options.rateLimit;
+    if (verifier) {
+        fame.build = verifier->build();
+        fame.shippedSpeed = verifier->shippedSpeed();
+    }
+    addHallOfFame(router, *store, fame);
     router.fallback([&site](const Call& call) { return site.serve(call); });
 
     ListenOptions listen;
     listen.address = options.bind;
     listen.port = options.port;
     listen.threads = options.threads;
+    listen.bodyLimit = largestRunBody();
     HttpServer server(std::move(router), listen);
     if (auto relay = makeRelay()) server.addWebSocket("/relay", relay);
+
+    std::optional<Workers> workers;
+    if (verifier && options.workers > 0) workers.emplace(*store, *verifier, options.workers);
 
     boost::asio::signal_set stopSignals(server.context(), SIGINT, SIGTERM);
     stopSignals.async_wait([&server](const boost::system::error_code&, int) { server.stop(); });
@@ -60,7 +114,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     try {
-        return serve(options);
+        return options.verifyOnly ? verifyOnly(options) : serve(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "korvalix-server: %s\n", error.what());
         return 1;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 const char* const serverUsageText =
     "usage: korvalix-server [--port N] [--bind ADDRESS] [--database URL|FILE] [--data DIR]\n"
     "                       [--site DIR] [--workers N] [--threads N] [--game PROGRAM] [--drive DIR]\n"
-    "                       [--allow-origin ORIGIN]...\n"
+    "                       [--allow-origin ORIGIN]... [--rate-limit N]\n"
     "       korvalix-server verify --database URL [--workers N] [--game PROGRAM] [--drive DIR]\n"
     "The page, the hall of fame and the netplay relay on one port; `verify` runs only\n"
     "the workers that replay submitted runs, beside API instances on one PostgreSQL.\n"
@@ -29,6 +29,8 @@ const char* const serverUsageText =
     "  --game PROGRAM        the korvalix that replays runs (default: the one beside this program)\n"
     "  --drive DIR           the shipped drive runs replay on (default: drive/ beside the game)\n"
     "  --allow-origin ORIGIN another origin the page is served from (CORS), e.g. https://example.org\n"
+    "  --rate-limit N        tickets and runs a second one address may ask for (default 10;\n"
+    "                        bursts of four times that; 0 for no limit)\n"
     "  --help                this text\n";
 
 namespace {
@@ -74,6 +76,7 @@ ServerOptions parseServerOptions(int argc, const char* const argv[], const fs::p
         else if (arg == "--game") options.game = value();
         else if (arg == "--drive") options.drive = value();
         else if (arg == "--allow-origin") options.allowOrigins.emplace_back(value());
+        else if (arg == "--rate-limit") options.rateLimit = numberArgument(arg, value(), 0, 1000000);
         else if (arg == "--help" || arg == "-h") options.help = true;
         else throw ServerUsageError("unknown option " + std::string(arg));
     }

@@ -1,6 +1,7 @@
 #include "frontend/high_scores.hpp"
 
 #include "frontend_fixture.hpp"
+#include "platform/host_files.hpp"
 
 namespace korvalix::testing {
 namespace {
@@ -58,6 +59,48 @@ TEST_F(HighScoresTest, RecordHighScoreInsertsBelowEveryEqualScoreAndDropsRankX) 
             EXPECT_EQ(rowsOf(readHighScoreTable(*game, "scores.1")), c.expected);
         EXPECT_EQ(readFile("scores.2"), pairTable);
     }
+}
+
+// Another game on the drive holds the tables past this game's patience: the
+// score is not dropped, the player is told, and it goes in at the next try
+// (the next score entered, or the end of the run) in the order played.
+TEST_F(HighScoresTest, AScoreWhoseTableIsHeldWaitsForTheNextTry) {
+    game->tablePatience = std::chrono::milliseconds(30);
+    auto enter = [&](int16_t score, const char* name) {
+        state().playerCount = 1;
+        state().score = score;
+        state().pilots[0].name = name;
+        recordHighScore(*game);
+    };
+    {
+        const HostFolder drive = HostFolder::open(this->drive);
+        const DriveLock otherGame(drive, std::chrono::milliseconds(0));
+        ASSERT_TRUE(otherGame.held());
+        ::testing::internal::CaptureStderr();
+        enter(600, "Zed\x1b[2J");
+        enter(450, "Yan");
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readFile("scores.1"), soloTable);
+        ASSERT_EQ(game->waitingScores.size(), 2u);
+        EXPECT_NE(told.find("the score 600 of \"Zed\\x1b[2J\" for scores.1 waits"), std::string::npos) << told;
+        EXPECT_NE(told.find("the score 450 of \"Yan\""), std::string::npos) << told;
+        EXPECT_EQ(told.find('\x1b'), std::string::npos);
+    }
+    enter(420, "Xu");
+    EXPECT_TRUE(game->waitingScores.empty());
+    EXPECT_EQ(rowsOf(readHighScoreTable(*game, "scores.1")),
+              (Rows{{600, "Zed\x1b[2J"}, {500, "Aino"}, {450, "Yan"}, {420, "Xu"}, {400, "Bert"}, {400, "Cleo"},
+                    {300, "Dan"}, {250, "Eeva"}, {200, "Finn"}, {150, "Gus"}}));
+
+    // Held to the end of the run: the last try names what is lost.
+    const HostFolder drive = HostFolder::open(this->drive);
+    const DriveLock otherGame(drive, std::chrono::milliseconds(0));
+    ::testing::internal::CaptureStderr();
+    enter(700, "Wes");
+    enterWaitingScoresAtEnd(*game);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("the score 700 of \"Wes\" for scores.1 could not be entered"), std::string::npos) << told;
+    EXPECT_TRUE(game->waitingScores.empty());
 }
 
 TEST_F(HighScoresTest, ScoresOutOfOrderAreNotSorted) {

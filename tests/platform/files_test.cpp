@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <span>
 #include <iterator>
 #include <string>
 #include <variant>
@@ -12,6 +14,7 @@
 #include "platform/clock.hpp"
 #include "platform/failure.hpp"
 #include "platform/files.hpp"
+#include "platform/host_files.hpp"
 #include "platform/timing.hpp"
 #include "support/scratch_drive.hpp"
 
@@ -177,6 +180,43 @@ TEST_F(FilesTest, OutputReplacesTheOldFileOnlyWhenClosed) {
     files->write("Ann & Bob");
     files->close();
     EXPECT_EQ(get(drive / "Korvalix" / "new.txt"), "-7 Ann & Bob");
+}
+
+// Two games writing one file at once each write a temporary of their own,
+// and a game removes beside the file only what no writer holds: a temporary
+// left by a game killed while writing, and a link planted under such a name
+// (the link goes, never what it points to). Another game's temporary stays.
+TEST_F(FilesTest, LeftoversGoAndAnotherGamesWorkStays) {
+    const fs::path folder = drive / "Korvalix";
+    put(folder / "speed.cfg", " 5000 \r\n");
+    put(folder / "speed.cfg.korvalix-new", "left by an older game");
+    put(folder / "speed.cfg.korvalix-new-1-2-3", "left by a killed game");
+    fs::create_symlink(scratch / "outside" / "secret.txt", folder / "speed.cfg.korvalix-new-planted");
+    fs::create_symlink(scratch / "outside" / "secret.txt", folder / "speed.cfg.korvalix-new-4-5-6");
+
+    const HostFolder held = HostFolder::open(folder);
+    std::optional<ReplacingFile> otherGame;
+    otherGame.emplace(held, "speed.cfg");
+    ASSERT_EQ(otherGame->error(), 0);
+    const std::string theirs = otherGame->temporaryName();
+    ASSERT_TRUE(theirs.starts_with("speed.cfg.korvalix-new-"));
+
+    files->chdir("KORVALIX");
+    files->open("speed.cfg", OpenMode::output);
+    files->writeNumber(4500);
+    files->writeLineEnd();
+    files->close();
+    EXPECT_EQ(get(folder / "speed.cfg"), " 4500 \r\n");
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"speed.cfg", theirs}));
+    EXPECT_EQ(get(scratch / "outside" / "secret.txt"), "secret");
+
+    // The other game finishes after us: its whole file wins, nothing is torn.
+    const std::string content = " 3000 \r\n";
+    ASSERT_EQ(otherGame->write(std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size())), 0);
+    ASSERT_EQ(otherGame->commit(), 0);
+    otherGame.reset();
+    EXPECT_EQ(get(folder / "speed.cfg"), " 3000 \r\n");
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"speed.cfg"});
 }
 
 TEST_F(FilesTest, BinaryReadsPastTheEndGiveZeros) {

@@ -70,3 +70,55 @@ function rawRequest(url, text) {
 }
 
 module.exports = { serverProgram, gameProgram, shippedDrive, scratchFolder, startServer, getJson, postJson, rawRequest };
+
+// A ticket, aged in the store by `ageSeconds` (as if the game had been played
+// that long), and a run submitted with it.
+async function ticket(server) {
+  const answer = await postJson(new URL('api/tickets', server.url), {});
+  if (answer.status !== 201) throw new Error(`no ticket: ${answer.status} ${JSON.stringify(answer.body)}`);
+  return answer.body;
+}
+
+function ageTicket(store, id, seconds) {
+  if (!/^[0-9a-f]+$/.test(id)) throw new Error('not a ticket id');
+  store.sql(`UPDATE tickets SET issued = issued - ${Math.round(seconds * 1000)} WHERE id = '${id}'`);
+}
+
+async function submitRun(server, store, script, { ageSeconds = 3600, extra = {} } = {}) {
+  const dealt = await ticket(server);
+  if (ageSeconds) ageTicket(store, dealt.ticket, ageSeconds);
+  const answer = await postJson(new URL('api/runs', server.url), { ticket: dealt.ticket, script, ...extra });
+  return { ticket: dealt, answer };
+}
+
+async function waitForRun(server, run, seconds = 120) {
+  const until = Date.now() + seconds * 1000;
+  while (Date.now() < until) {
+    const answer = await getJson(new URL(`api/runs/${run}`, server.url));
+    if (answer.status !== 200 && answer.status !== 503) throw new Error(`run ${run}: ${answer.status}`);
+    if (answer.status === 200 && answer.body.status !== 'queued') return answer.body;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`run ${run} still queued after ${seconds} s`);
+}
+
+// What the game itself says at the end of the same script on a fresh drive.
+function nativeGameEnds(script, seed, { speed = null } = {}) {
+  const { execFileSync } = require('child_process');
+  const folder = scratchFolder('korvalix-native-');
+  fs.cpSync(shippedDrive, path.join(folder, 'drive'), { recursive: true });
+  if (speed !== null) fs.writeFileSync(path.join(folder, 'drive', 'KORVALIX', 'speed.cfg'), ` ${speed} \r\n`);
+  fs.writeFileSync(path.join(folder, 'run.txt'), script);
+  execFileSync(gameProgram, ['--headless', '--drive', path.join(folder, 'drive'), '--seed', String(seed),
+    '--script', path.join(folder, 'run.txt'), '--game-ends', path.join(folder, 'ends.json')]);
+  const ends = JSON.parse(fs.readFileSync(path.join(folder, 'ends.json'), 'utf8'));
+  fs.rmSync(folder, { recursive: true, force: true });
+  return ends;
+}
+
+function gameBuild() {
+  const { execFileSync } = require('child_process');
+  return execFileSync(gameProgram, ['--version']).toString().split('\n')[0];
+}
+
+Object.assign(module.exports, { ticket, ageTicket, submitRun, waitForRun, nativeGameEnds, gameBuild });

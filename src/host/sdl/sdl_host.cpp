@@ -336,6 +336,7 @@ void SdlHost::showTitle(Uint32 nowMs) {
     else if (paused_) title += " \u2014 Paused";
     else if (game_ && speedShownUntil_ && !SDL_TICKS_PASSED(nowMs, speedShownUntil_))
         title += " \u2014 speed " + std::to_string(game_->state.gameSpeed);
+    if (!netStatus_.empty()) title += " \u2014 " + netStatus_;
     if (title == title_) return;
     title_ = title;
     setWindowTitle(window_, title_);

@@ -8,7 +8,17 @@
 
 namespace korvalix {
 struct Game;
+// Games on one drive enter their scores one after another: reading,
+// merging and writing a table is one section that holds the drive's lock.
+// A game that cannot have the lock within its patience says so on stderr and
+// keeps the score for the next try (the next score entered, or the end of
+// the run).
 void recordHighScore(Game& game);
+// The scores still waiting, entered now if the lock can be had. False when
+// some still wait.
+bool enterWaitingScores(Game& game);
+// The run's last try: what still cannot be entered is named on stderr.
+void enterWaitingScoresAtEnd(Game& game);
 void showHighScores(Game& game);
 
 struct HighScoreRow {

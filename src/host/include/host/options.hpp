@@ -1,6 +1,7 @@
 #pragma once
 // The port's command line. Without options the game behaves as the DOS game did.
 #include <filesystem>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,17 @@ struct Options {
     std::optional<std::string> filter;  // --filter: "whole" or "sharp"
     bool version = false;
     bool help = false;
+    // Netplay: --host [PORT], --join HOST:PORT (or CODE with --relay URL),
+    // --watch HOST:PORT (or CODE).
+    bool netHost = false;
+    std::optional<uint16_t> hostPort;
+    std::optional<std::string> join;
+    std::optional<std::string> watch;
+    std::optional<std::string> relay;
+    // Tests only, never from the command line: a bit of the record flipped
+    // at this tick, and another build's identity.
+    std::optional<uint64_t> netFlipBitAt;
+    std::optional<std::string> netBuild;
 };
 
 // A command line that cannot be used: the message names the problem (exit status 2).

@@ -21,24 +21,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_files.hpp"
+
 namespace korvalix {
 
 class Clock;
 
 enum class OpenMode { input, output, binary };
 
-// The calls by which a written file reaches the disk, for the hook that lets a
-// test fail any one of them.
-enum class FileCall { write, flush, rename, close };
-
-struct FilesHooks {
-    // Called before every step of a path walk that looks a name up (a listing,
-    // the open of a folder or a file, a rename, a delete), with the step's name.
-    std::function<void(std::string_view name)> beforeStep;
-    // Asked before every write, flush, rename and close of a written file: an
-    // errno makes that call fail with it, 0 lets it run.
-    std::function<int(FileCall call)> fault;
-};
 class Files {
 public:
     // A drive whose directory cannot be opened makes every path "Path not found".
@@ -55,6 +45,13 @@ public:
     void setHooks(FilesHooks hooks) { hooks_ = std::move(hooks); }
 
     const std::filesystem::path& driveDirectory() const { return drive_; }
+    // The drive's root, held open since the drive was made: where the lock
+    // of a table update is taken.
+    const HostFolder& root() const { return root_; }
+    // Holds `root` as the drive's root instead of what the path names now, so
+    // that the folder a host laid out is the folder played in, even if its
+    // path was swapped for a link in between.
+    void holdRoot(HostFolder root) { root_ = std::move(root); }
 
     void open(std::string_view dosName, OpenMode mode);  // "File not found" for a missing input
     void close();                                        // also renames an output into place
@@ -99,7 +96,7 @@ private:
     std::string dosPathOf(std::string_view dosPath) const;
     [[noreturn]] void fail(const char* message) const;
     std::filesystem::path drive_;
-    int root_ = -1;                     // the drive's root, opened once
+    HostFolder root_;                   // the drive's root, opened once
     std::vector<std::string> current_;  // host names of the folders below the root
     Clock& clock_;
     std::unique_ptr<Channel> channel_;

@@ -3,6 +3,8 @@
 // pending input into the keyboard queue, keep real time in step with virtual
 // time. The machine's sync calls them, with the audio, in one order. Hosts:
 // the SDL window, headless and the page.
+#include <string>
+
 #include "platform/timing.hpp"
 
 namespace korvalix {
@@ -28,6 +30,9 @@ public:
     // After a fatal message: keep showing the last screen until a key or the
     // window's close, as DOS left it on the monitor. Nothing to hold headless.
     virtual void holdLastScreen(const Screen& screen) { (void)screen; }
+    // A line about the session beside the picture, never in it (the window's
+    // title bar, the page): "waiting for the other pilot". Empty: nothing.
+    virtual void showStatus(const std::string& text) { (void)text; }
 };
 
 // The sound of the machine as it is heard: renders everything up to a

@@ -24,6 +24,9 @@ public:
     virtual void beginTimedWait() {}
     // Keys typed on the host reach the queue only from a live source.
     virtual bool live() const { return false; }
+    // A key typed on the host while the source is not live: a source that
+    // takes the player's keys its own way (netplay) takes it here.
+    virtual void typed(const KeyString& key) { (void)key; }
     // What the game was answered: the key (or none) of a poll, or of a step
     // of a wait for a key. A key that ends a wait is answered there, not
     // again at the poll that takes it from the queue.
@@ -60,6 +63,7 @@ public:
     void feed(Keyboard& keyboard, SyncCause cause) override { source_->feed(keyboard, cause); }
     void beginTimedWait() override { source_->beginTimedWait(); }
     bool live() const override { return source_->live(); }
+    void typed(const KeyString& key) override { source_->typed(key); }
     void answered(const KeyString& key) override { recorded_.push_back({key}); }
 
     const std::vector<ScriptToken>& recorded() const { return recorded_; }

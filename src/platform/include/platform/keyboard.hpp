@@ -35,14 +35,19 @@ public:
     // What was recorded (nothing unless recording).
     const std::vector<ScriptToken>& recorded() const;
 
-    // The host delivers a typed key: dropped when 16 are waiting, ignored
-    // unless the keys come live.
+    // The host delivers a typed key: dropped when 16 are waiting; unless the
+    // keys come live, the source has it (a script ignores it).
     void push(const KeyString& key) {
-        if (source_->live()) deliver(key);
+        if (source_->live())
+            deliver(key);
+        else
+            source_->typed(key);
     }
     // The key source puts a key into the queue (dropped when 16 are waiting).
     void deliver(const KeyString& key);
     std::size_t waiting() const { return queue_.size(); }
+    // The keys waiting, oldest first (for the state hash).
+    const std::deque<KeyString>& queued() const { return queue_; }
 
     KeyString pollKey();      // never waits; takes one key (or none)
     void sleep();             // until a key is pressed; the key stays queued

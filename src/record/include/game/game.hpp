@@ -1,10 +1,13 @@
 #pragma once
 // The record and the machine travel together: every operation of the game
 // takes a Game by reference, and a test builds a fresh one in one line.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "assets/sprite_catalogue.hpp"
 #include "game/game_state.hpp"
@@ -16,6 +19,15 @@ namespace korvalix {
 struct MenuCursor {
     int16_t x = 150, y = 100;
     int16_t drawnX = 150, drawnY = 100;
+};
+
+// A score whose table another game on the same drive held for too long: it
+// waits in the run and is entered at the next try.
+struct WaitingScore {
+    int16_t playerCount = 1;
+    int16_t score = 0;
+    std::string nameLine;
+    bool told = false;  // the player has been told it waits
 };
 
 // Where the game is, for the hosts (pads steer in play and move the
@@ -34,6 +46,13 @@ struct Game {
     Phase phase = Phase::screens;
     bool soundRequested = false;           // --sound: start-up leaves the switch off
     std::optional<double> fixedSeed;       // --seed: instead of the time of day
+    std::vector<WaitingScore> waitingScores;
+    // How long entering a score waits for another game that is entering its
+    // own on the same drive.
+    std::chrono::milliseconds tablePatience{5000};
+    // The pilot whose name is being typed (1 or 2; 0 otherwise): two
+    // machines playing one game each type their own pilot's line.
+    int namingPilot = 0;
     // Told of every end of a game that records its score (a landing, a crash,
     // the last mission), before the table is read: --game-ends and the hall
     // of fame's verifier collect them. The game itself never looks.

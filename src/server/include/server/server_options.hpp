@@ -20,6 +20,7 @@ struct ServerOptions {
     int workers = 1;                   // verifying threads (0: none in this process)
     int threads = 0;                   // HTTP threads; 0: one per core, at least 2
     std::vector<std::string> allowOrigins;  // other origins the page may be served from
+    double rateLimit = 10;             // posts a second per address (0: no limit)
     bool help = false;
 };
 

@@ -64,6 +64,11 @@ public:
     void pumpInput(Keyboard& keyboard) override;
     void waitUntil(cost::Picos virtualTime) override;
     void holdLastScreen(const Screen& screen) override;
+    // Netplay's word (waiting for the other pilot, playing on alone), in the title bar.
+    void showStatus(const std::string& text) override {
+        netStatus_ = text;
+        showTitle(SDL_GetTicks());
+    }
 
 private:
     void toggleFullscreen();
@@ -108,6 +113,7 @@ private:
     Uint32 speedShownUntil_ = 0;
     Uint32 screenshotShownUntil_ = 0;
     std::string title_ = "Korvalix";
+    std::string netStatus_;
 };
 
 }  // namespace korvalix

@@ -1,0 +1,240 @@
+// The hall of fame in PostgreSQL, shared by every API instance and worker.
+// A worker holds its job's row locked (FOR UPDATE SKIP LOCKED) in an open
+// transaction while it replays; if the worker dies, its connection closes,
+// the transaction rolls back and the run is simply queued again for the next
+// worker. So a run is verified exactly once, whoever falls over.
+#include <pqxx/pqxx>
+
+#include <chrono>
+
+#include "server/connection_pool.hpp"
+#include "server/names_json.hpp"
+#include "server/store.hpp"
+
+namespace korvalix::server {
+
+namespace {
+
+struct Migration {
+    int version;
+    const char* sql;
+};
+
+constexpr Migration migrations[] = {
+    {1, R"(
+CREATE TABLE tickets (
+    id TEXT PRIMARY KEY,
+    seed BIGINT NOT NULL,
+    issued BIGINT NOT NULL,
+    expires BIGINT NOT NULL,
+    used INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE runs (
+    id TEXT PRIMARY KEY,
+    ticket TEXT NOT NULL UNIQUE REFERENCES tickets(id),
+    script TEXT NOT NULL,
+    speed INTEGER NOT NULL,
+    sound INTEGER NOT NULL,
+    build TEXT NOT NULL,
+    submitted BIGINT NOT NULL,
+    status TEXT NOT NULL,
+    reason TEXT NOT NULL DEFAULT '',
+    verifications INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX runs_queue ON runs (status, submitted);
+CREATE TABLE results (
+    run TEXT NOT NULL REFERENCES runs(id),
+    game INTEGER NOT NULL,
+    score INTEGER NOT NULL,
+    players INTEGER NOT NULL,
+    names TEXT NOT NULL,
+    at BIGINT NOT NULL,
+    PRIMARY KEY (run, game));
+CREATE INDEX results_table ON results (players, score DESC, at);
+)"},
+};
+
+// Every migration runs under this lock, so instances starting at once take
+// turns instead of creating the same table twice.
+constexpr int64_t migrationLock = 7474'2023;
+
+Millis nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+using Pool = ConnectionPool<pqxx::connection>;
+
+// Runs `work` on a pooled connection; a lost connection is dropped and
+// reported as the database being away.
+template <typename Work>
+auto withConnection(Pool& pool, Work&& work) {
+    std::optional<Pool::Lease> lease;
+    try {
+        lease.emplace(pool.take());
+        return work(**lease);
+    } catch (const pqxx::broken_connection& error) {
+        if (lease) lease->broken();
+        throw StoreUnavailable(std::string("PostgreSQL: ") + error.what());
+    } catch (const pqxx::in_doubt_error& error) {
+        if (lease) lease->broken();
+        throw StoreUnavailable(std::string("PostgreSQL: ") + error.what());
+    } catch (const pqxx::sql_error& error) {
+        // A server shutting down answers with an error before it closes.
+        if (lease) lease->broken();
+        throw StoreUnavailable(std::string("PostgreSQL: ") + error.what());
+    }
+}
+
+class PostgresClaim : public Claim {
+public:
+    PostgresClaim(std::unique_ptr<pqxx::connection> connection, std::unique_ptr<pqxx::work> transaction, Job job)
+        : connection_(std::move(connection)), transaction_(std::move(transaction)) {
+        job_ = std::move(job);
+    }
+    ~PostgresClaim() override {
+        // Without finish() the rollback frees the row for the next worker.
+        try {
+            transaction_.reset();
+        } catch (...) {
+        }
+    }
+    void finish(const Verdict& verdict) override {
+        try {
+            pqxx::work& tx = *transaction_;
+            tx.exec_params("UPDATE runs SET status = $1, reason = $2, verifications = verifications + 1 WHERE id = $3",
+                           verdict.verified ? "verified" : "refused", verdict.reason, job_.run);
+            if (verdict.verified) {
+                const Millis now = nowMillis();
+                for (std::size_t game = 0; game < verdict.results.size(); ++game) {
+                    const GameResult& result = verdict.results[game];
+                    tx.exec_params("INSERT INTO results (run, game, score, players, names, at) VALUES ($1, $2, $3, $4, $5, $6)",
+                                   job_.run, int(game), result.score, result.players, namesToJson(result.names), now);
+                }
+            }
+            tx.commit();
+        } catch (const pqxx::failure& error) {
+            throw StoreUnavailable(std::string("PostgreSQL: ") + error.what());
+        }
+    }
+
+private:
+    std::unique_ptr<pqxx::connection> connection_;
+    std::unique_ptr<pqxx::work> transaction_;
+};
+
+class PostgresStore : public Store {
+public:
+    explicit PostgresStore(std::string url)
+        : url_(std::move(url)), pool_([this] { return std::make_unique<pqxx::connection>(url_); }) {
+        withConnection(pool_, [](pqxx::connection& connection) {
+            pqxx::work tx(connection);
+            tx.exec_params("SELECT pg_advisory_xact_lock($1)", migrationLock);
+            tx.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied BIGINT NOT NULL)");
+            for (const Migration& migration : migrations) {
+                if (!tx.exec_params("SELECT 1 FROM schema_migrations WHERE version = $1", migration.version).empty())
+                    continue;
+                tx.exec(migration.sql);
+                tx.exec_params("INSERT INTO schema_migrations (version, applied) VALUES ($1, $2)", migration.version,
+                               nowMillis());
+            }
+            tx.commit();
+            return 0;
+        });
+    }
+
+    void addTicket(const Ticket& ticket) override {
+        withConnection(pool_, [&](pqxx::connection& connection) {
+            pqxx::work tx(connection);
+            tx.exec_params("INSERT INTO tickets (id, seed, issued, expires) VALUES ($1, $2, $3, $4)", ticket.id,
+                           ticket.seed, ticket.issued, ticket.expires);
+            tx.commit();
+            return 0;
+        });
+    }
+
+    TicketProblem submitRun(const NewRun& run) override {
+        return withConnection(pool_, [&](pqxx::connection& connection) {
+            pqxx::work tx(connection);
+            pqxx::result ticket = tx.exec_params("SELECT used, expires FROM tickets WHERE id = $1 FOR UPDATE", run.ticket);
+            if (ticket.empty()) return TicketProblem::unknown;
+            if (ticket[0][0].as<int>() != 0) return TicketProblem::used;
+            if (ticket[0][1].as<int64_t>() <= run.submitted) return TicketProblem::expired;
+            tx.exec_params("UPDATE tickets SET used = 1 WHERE id = $1", run.ticket);
+            tx.exec_params("INSERT INTO runs (id, ticket, script, speed, sound, build, submitted, status) "
+                           "VALUES ($1, $2, $3, $4, $5, $6, $7, 'queued')",
+                           run.id, run.ticket, run.script, run.speed, run.sound ? 1 : 0, run.build, run.submitted);
+            tx.commit();
+            return TicketProblem::none;
+        });
+    }
+
+    std::optional<RunView> findRun(const std::string& id) override {
+        return withConnection(pool_, [&](pqxx::connection& connection) -> std::optional<RunView> {
+            pqxx::read_transaction tx(connection);
+            pqxx::result run = tx.exec_params("SELECT status, reason FROM runs WHERE id = $1", id);
+            if (run.empty()) return std::nullopt;
+            RunView view{id, run[0][0].as<std::string>(), run[0][1].as<std::string>(), {}};
+            for (const auto& row : tx.exec_params("SELECT score, players, names FROM results WHERE run = $1 ORDER BY game", id))
+                view.results.push_back({row[0].as<int>(), row[1].as<int>(), namesFromJson(row[2].as<std::string>())});
+            return view;
+        });
+    }
+
+    std::optional<std::string> findScript(const std::string& id) override {
+        return withConnection(pool_, [&](pqxx::connection& connection) -> std::optional<std::string> {
+            pqxx::read_transaction tx(connection);
+            pqxx::result run = tx.exec_params("SELECT script FROM runs WHERE id = $1", id);
+            if (run.empty()) return std::nullopt;
+            return run[0][0].as<std::string>();
+        });
+    }
+
+    std::vector<ScoreRow> scores(int players, Millis since, int limit) override {
+        return withConnection(pool_, [&](pqxx::connection& connection) {
+            pqxx::read_transaction tx(connection);
+            std::vector<ScoreRow> rows;
+            for (const auto& row : tx.exec_params("SELECT score, names, run, at FROM results "
+                                                  "WHERE players = $1 AND at >= $2 AND score > 0 "
+                                                  "ORDER BY score DESC, at, run, game LIMIT $3",
+                                                  players, since, limit))
+                rows.push_back({int(rows.size()) + 1, row[0].as<int>(), namesFromJson(row[1].as<std::string>()),
+                                row[2].as<std::string>(), row[3].as<int64_t>()});
+            return rows;
+        });
+    }
+
+    std::unique_ptr<Claim> claimJob() override {
+        // The claim keeps a connection of its own for as long as it holds the row.
+        try {
+            auto connection = std::make_unique<pqxx::connection>(url_);
+            auto tx = std::make_unique<pqxx::work>(*connection);
+            pqxx::result next = tx->exec(
+                "SELECT r.id, r.script, r.speed, r.sound, r.build, t.seed, t.issued, r.submitted "
+                "FROM runs r JOIN tickets t ON t.id = r.ticket WHERE r.status = 'queued' "
+                "ORDER BY r.submitted LIMIT 1 FOR UPDATE OF r SKIP LOCKED");
+            if (next.empty()) return nullptr;
+            const auto& row = next[0];
+            Job job{row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<int>(), row[3].as<int>() != 0,
+                    row[4].as<std::string>(), row[5].as<int64_t>(), row[6].as<int64_t>(), row[7].as<int64_t>()};
+            return std::make_unique<PostgresClaim>(std::move(connection), std::move(tx), std::move(job));
+        } catch (const pqxx::failure& error) {
+            throw StoreUnavailable(std::string("PostgreSQL: ") + error.what());
+        }
+    }
+
+    int schemaVersion() override {
+        return withConnection(pool_, [](pqxx::connection& connection) {
+            pqxx::read_transaction tx(connection);
+            return tx.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations")[0][0].as<int>();
+        });
+    }
+
+private:
+    std::string url_;
+    Pool pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openPostgresStore(const std::string& url) { return std::make_unique<PostgresStore>(url); }
+
+}  // namespace korvalix::server

@@ -74,8 +74,13 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     setenv("SDL_VIDEO_X11_WMCLASS", desktopId, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktopId, 0);
     const char* askedDriver = SDL_getenv("SDL_VIDEODRIVER");
+    const bool display = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+    // Without a GPU, OpenGL is Mesa's software rasteriser inside this
+    // process, and costs far more than drawing on the window's own surface.
+    // A renderer the player names (SDL_RENDER_DRIVER) is used as named.
+    const bool softwareOnly = !SDL_getenv("SDL_RENDER_DRIVER") && (!display || openGlIsSoftware());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (!askedDriver && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) sayNoDisplay();
+        if (!askedDriver && !display) sayNoDisplay();
         else std::fprintf(stderr, "korvalix: no window: %s\n", SDL_GetError());
         return;
     }
@@ -93,10 +98,6 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     firstSize_ = fitWindow(asked, settings.scale > 0 ? settings.scale : 0, {usable.w, usable.h});
     firstSize_.width = std::max(firstSize_.width, smallestWindow.width);
     firstSize_.height = std::max(firstSize_.height, smallestWindow.height);
-    // Without a GPU, OpenGL is Mesa's software rasteriser inside this
-    // process, and costs far more than drawing on the window's own surface.
-    // A renderer the player names (SDL_RENDER_DRIVER) is used as named.
-    const bool softwareOnly = !SDL_getenv("SDL_RENDER_DRIVER") && openGlIsSoftware();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Korvalix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, firstSize_.width,

@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <string>
 
@@ -17,7 +21,10 @@ bool softwareRenderer(std::string_view glRenderer) {
     return false;
 }
 
-bool openGlIsSoftware() {
+namespace {
+
+// What a hidden window's OpenGL context says it renders with.
+bool askOpenGl() {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!probe) return true;
     bool software = true;
@@ -31,6 +38,25 @@ bool openGlIsSoftware() {
     }
     SDL_DestroyWindow(probe);
     return software;
+}
+
+}  // namespace
+
+bool openGlIsSoftware() {
+    // Asked in a child process of its own: OpenGL, once loaded, stays in a
+    // process for good, and Mesa's rasteriser alone would hold some 60 MB of
+    // the game's memory for the whole run. The child has ten seconds.
+    const pid_t child = fork();
+    if (child < 0) return true;
+    if (child == 0) {
+        alarm(10);
+        const bool software = SDL_Init(SDL_INIT_VIDEO) != 0 || askOpenGl();
+        _exit(software ? 1 : 0);  // nothing of the game's to close or write
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return true;
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace korvalix

@@ -17,10 +17,15 @@
 #ifdef KORVALIX_HAVE_SDL
 #include "host/sdl/sdl_run.hpp"
 #endif
+#ifdef _WIN32
+#include <vector>
+
+#include "host/windows_console.hpp"
+#endif
 
 namespace {
 
-int runMain(int argc, char* argv[]) {
+int runMain(int argc, const char* const argv[]) {
     using namespace korvalix;
     Options options;
     try {
@@ -42,11 +47,12 @@ int runMain(int argc, char* argv[]) {
         HeadlessHost host;
         // Headless, the sound is heard only through --audio-out.
         std::optional<WavWriter> wav;
-        if (options.audioOut) {
-            wav.emplace(*options.audioOut);
-            if (!wav->opened()) return 2;
-        }
-        return runKorvalix(options, host, wav ? &*wav : nullptr);
+        // One that cannot be written still lets the run and its other
+        // outputs go on; the status tells.
+        if (options.audioOut) wav.emplace(*options.audioOut);
+        const int status = runKorvalix(options, host, wav ? &*wav : nullptr);
+        // Audio that could not be written fails the run, as any output does.
+        return status == 0 && wav && wav->failed() ? 1 : status;
     }
 #ifdef KORVALIX_HAVE_SDL
     return runWindow(options);
@@ -62,7 +68,19 @@ int runMain(int argc, char* argv[]) {
 // is reported before the program ends, never a silent abort.
 int main(int argc, char* argv[]) {
     try {
+#ifdef _WIN32
+        // Windows hands main its arguments in the ANSI code page; the wide
+        // command line has every name as it was typed.
+        (void)argc, (void)argv;
+        korvalix::attachParentConsole();
+        const std::vector<std::string> arguments = korvalix::commandLineArguments();
+        std::vector<const char*> pointers;
+        for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+        pointers.push_back(nullptr);
+        return runMain(static_cast<int>(arguments.size()), pointers.data());
+#else
         return runMain(argc, argv);
+#endif
     } catch (const std::bad_alloc&) {
         korvalix::sayOnStderr("Out of memory");
     } catch (const std::exception& error) {

@@ -8,7 +8,8 @@
 // sits at which rectangle) and pictures/NAME.layout (one full-screen
 // picture each, written as NAME.gif). With --icons it also draws the
 // program's icon: ICON_DIR/hicolor/NxN/apps/korvalix.png for the desktop and
-// ICON_DIR/window_icon.inc (the window's RGBA bytes) for the SDL host.
+// ICON_DIR/window_icon.inc (the window's RGBA bytes) for the SDL host and
+// ICON_DIR/korvalix.ico for the Windows program.
 #include <png.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -371,6 +373,41 @@ void writePreview(const fs::path& path, const Output& output, const Palette& pal
     writePng(path, w, h, 3, rows);
 }
 
+// The Windows program's icon: the PNG icons just written, each whole in one
+// .ico file (an ICONDIR, one ICONDIRENTRY a size, then the PNGs), as Windows
+// Vista and later read it. 256 is written as 0 in the entry's size bytes.
+std::string windowsIcon(const fs::path& iconDir) {
+    std::vector<std::string> images;
+    for (const int size : windowsIconSizes) {
+        std::ifstream in(iconDir / "hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "korvalix.png",
+                         std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in && !in.eof()) throw std::runtime_error("the icon of " + std::to_string(size) + " pixels cannot be read");
+    }
+    std::string bytes;
+    auto word = [&](uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    word(0, 2);  // reserved
+    word(1, 2);  // an icon, not a cursor
+    word(static_cast<uint32_t>(images.size()), 2);
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        const int size = windowsIconSizes[i];
+        word(size >= 256 ? 0 : static_cast<uint32_t>(size), 1);
+        word(size >= 256 ? 0 : static_cast<uint32_t>(size), 1);
+        word(0, 1);   // no palette
+        word(0, 1);   // reserved
+        word(1, 2);   // colour planes
+        word(32, 2);  // bits a pixel
+        word(static_cast<uint32_t>(images[i].size()), 4);
+        word(offset, 4);
+        offset += static_cast<uint32_t>(images[i].size());
+    }
+    for (const std::string& image : images) bytes += image;
+    return bytes;
+}
+
 // The icon is the day sheet's intact helicopter on a disc of the day sky.
 void writeIcons(const fs::path& iconDir, const ArtLibrary& library, const Palette& palette) {
     const PixelArt& helicopter = library.find("heliIntact", "day", "the icon");
@@ -380,6 +417,7 @@ void writeIcons(const fs::path& iconDir, const ArtLibrary& library, const Palett
         fs::create_directories(folder);
         writePng(folder / "korvalix.png", size, size, 4, drawIcon(helicopter, palette, daySky, size).rgba);
     }
+    writeFile(iconDir / "korvalix.ico", windowsIcon(iconDir));
     const IconImage window = drawIcon(helicopter, palette, daySky, windowIconSize);
     std::string bytes = "// Drawn by the art builder: the window's icon, " + std::to_string(windowIconSize) + "x" +
                         std::to_string(windowIconSize) + " RGBA.\n";

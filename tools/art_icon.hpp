@@ -12,6 +12,8 @@ namespace korvalix::art {
 // and the one the window shows.
 inline constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 inline constexpr int windowIconSize = 64;
+// The sizes packed into the Windows program's korvalix.ico.
+inline constexpr int windowsIconSizes[] = {16, 24, 32, 48, 64, 256};
 
 struct IconImage {
     int size = 0;

@@ -8,7 +8,7 @@ const KorvalixPage = (() => {
   const canvas = document.querySelector('canvas');
   const context = canvas.getContext('2d', { alpha: false });
   const stage = document.getElementById('stage');
-  const scripted = params.has('script');
+  const scripted = params.has('script') || params.has('replay');
   const savedDrive = !scripted || params.get('drive') === 'saved';
   const soundOn = params.get('sound') === '1';
 
@@ -186,11 +186,31 @@ const KorvalixPage = (() => {
     });
   }
 
+  // The database holds the saved folder's files by path. An entry whose
+  // path leads anywhere else (a damaged or foreign database) is never
+  // loaded: it would be written over the installed game's files.
+  function keepSavedEntriesInside() {
+    const inSavedFolder = (path) => path === '/saved' ||
+      (path.startsWith('/saved/') && path.split('/').slice(2).every((part) => part !== '' && part !== '.' && part !== '..'));
+    const getRemoteSet = IDBFS.getRemoteSet;
+    IDBFS.getRemoteSet = (mount, callback) => getRemoteSet.call(IDBFS, mount, (error, remote) => {
+      if (!error && remote && remote.entries) {
+        for (const path of Object.keys(remote.entries)) {
+          if (inSavedFolder(path)) continue;
+          console.warn('korvalix: a saved entry outside the saved folder is left out', path);
+          delete remote.entries[path];
+        }
+      }
+      callback(error, remote);
+    });
+  }
+
   function setUpDrive() {
     ENV.KORVALIX_DATA = '/installed/KORVALIX';
     ENV.XDG_DATA_HOME = '/saved';
     FS.mkdir('/saved');
     if (!savedDrive) return;
+    keepSavedEntriesInside();
     FS.mount(IDBFS, {}, '/saved');
     addRunDependency('korvalix-drive');
     const load = () => FS.syncfs(true, (error) => {
@@ -271,7 +291,13 @@ const KorvalixPage = (() => {
   setUpControls();
 
   return {
-    parameter: (name) => (params.has(name) ? params.get(name) : null),
+    parameter: (name) => {
+      const online = KorvalixOnline.parameter(name);
+      if (online !== undefined) return online;
+      return params.has(name) ? params.get(name) : null;
+    },
+    gameEnded: (run) => KorvalixOnline.gameEnded(run),
+    pace: () => KorvalixOnline.pace(),
     nextKey: () => keys.shift() || null,
     pad,
     draw,
@@ -286,6 +312,6 @@ const KorvalixPage = (() => {
 
 var Module = {
   canvas: document.querySelector('canvas'),
-  preRun: [KorvalixPage.setUpDrive],
+  preRun: [KorvalixPage.setUpDrive, KorvalixOnline.setUp],
   onAbort: () => KorvalixPage.finish(1, null),
 };

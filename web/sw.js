@@ -4,7 +4,7 @@
 // build is picked up at once) and refreshes the copy; offline the copy answers.
 const cacheName = 'korvalix';
 const site = [
-  './', 'index.html', 'page.js', 'style.css', 'korvalix.js', 'korvalix.wasm', 'korvalix.data',
+  './', 'index.html', 'online.js', 'page.js', 'style.css', 'korvalix.js', 'korvalix.wasm', 'korvalix.data',
   'manifest.webmanifest', 'korvalix-32.png', 'korvalix-64.png', 'korvalix-128.png', 'korvalix-256.png',
   'licenses.html', 'adplug-COPYING.txt',
 ];
@@ -17,7 +17,10 @@ self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim(
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
+  const url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== location.origin) return;
+  // The hall of fame's answers change from one moment to the next: never from the copy.
+  if (url.pathname.startsWith('/api/') || url.pathname === '/hall-of-fame') return;
   event.respondWith(
     fetch(request)
       .then((response) => {

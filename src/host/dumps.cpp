@@ -1,10 +1,10 @@
 #include "host/dumps.hpp"
 
 #include <cstdio>
-#include <fstream>
 
 #include "game/game.hpp"
 #include "game/state_fields.hpp"
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 
@@ -25,6 +25,23 @@ std::string screenDump(const Game& game) {
         }
     }
     return out;
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + '"';
 }
 
 namespace {
@@ -90,22 +107,7 @@ private:
         out_ += '\n';
         out_.append(std::size_t(depth_) * 2, ' ');
     }
-    void quote(const std::string& text) {
-        out_ += '"';
-        for (unsigned char c : text) {
-            if (c == '"' || c == '\\') {
-                out_ += '\\';
-                out_ += char(c);
-            } else if (c < 0x20 || c >= 0x7F) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out_ += buffer;
-            } else {
-                out_ += char(c);
-            }
-        }
-        out_ += '"';
-    }
+    void quote(const std::string& text) { out_ += jsonString(text); }
 
     std::string out_;
     bool first_ = true;
@@ -152,14 +154,6 @@ std::string gameEndsJson(const std::vector<GameEnd>& ends, double virtualSeconds
         json.closeArray().field("virtualSeconds", end.virtualSeconds).close();
     }
     return json.closeArray().close().str();
-}
-
-bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) std::fprintf(stderr, "korvalix: cannot write %s\n", path.c_str());
-    return bool(out);
 }
 
 }  // namespace korvalix

@@ -1,11 +1,22 @@
 #include "host/installed_data.hpp"
 
-#include <cstdlib>
+#include <optional>
+#include <string>
 #include <system_error>
+
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 
 namespace fs = std::filesystem;
+
+#ifndef _WIN32
+fs::path programPath() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : program;
+}
+#endif
 
 namespace {
 
@@ -28,17 +39,15 @@ fs::path installedData(const fs::path& program, const fs::path& override) {
     }
     std::error_code error;
     if (!fs::is_regular_file(folder / titlePicture, error))
-        throw MissingInstalledData("the game's data is missing: " + folder.string() + " holds no " + titlePicture +
+        throw MissingInstalledData("the game's data is missing: " + utf8Of(folder) + " holds no " + titlePicture +
                                    (override.empty() ? " (reinstall the game, or set KORVALIX_DATA to its data folder)"
                                                      : " (KORVALIX_DATA names that folder)"));
     return folder;
 }
 
 fs::path installedData() {
-    const char* env = std::getenv("KORVALIX_DATA");
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    return installedData(error ? fs::path() : program, env ? env : "");
+    const std::optional<std::string> override = environmentText("KORVALIX_DATA");
+    return installedData(programPath(), override ? hostPath(*override) : fs::path());
 }
 
 }  // namespace korvalix

@@ -1,6 +1,9 @@
 #include "host/key_script.hpp"
 
+#include "platform/last_words.hpp"
+
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,8 +65,7 @@ const KeyString quoteKey = "\"";
 bool printable(char c) { return c > ' ' && c < 127; }
 
 [[noreturn]] void fail(int line, std::string_view token, std::string_view why) {
-    throw ScriptError("line " + std::to_string(line) + ": " + std::string(why) + ": " +
-                      std::string(token));
+    throw ScriptError("line " + std::to_string(line) + ": " + std::string(why) + ": " + escapeControlBytes(token));
 }
 
 // One token without its repeat count, as keys.
@@ -87,6 +89,7 @@ std::vector<KeyString> keysOf(std::string_view token, int line) {
 
 KeyScript parseKeyScript(std::string_view text) {
     KeyScript script;
+    uint64_t total = 0;
     int line = 1;
     bool first = true;
     std::size_t i = 0;
@@ -124,7 +127,7 @@ KeyScript parseKeyScript(std::string_view text) {
         if (first && token.starts_with("seed=")) {
             std::string_view number = token.substr(5);
             double seed = 0;
-            if (!readDecimal(number, seed)) fail(line, token, "bad seed");
+            if (!readDecimal(number, seed) || !std::isfinite(seed)) fail(line, token, "bad seed");
             script.seed = seed;
             first = false;
             continue;
@@ -143,10 +146,27 @@ KeyScript parseKeyScript(std::string_view text) {
             token = token.substr(0, star);
         }
         std::vector<KeyString> keysOfToken = keysOf(token, line);
-        for (long n = 0; n < count; ++n)
-            for (const KeyString& key : keysOfToken) script.tokens.push_back({key});
+        const uint64_t keys = static_cast<uint64_t>(count) * keysOfToken.size();
+        if (keys > largestScriptKeys - total)
+            fail(line, token, "the script stands for more than " + std::to_string(largestScriptKeys) + " keys");
+        total += keys;
+        if (count > 0) script.runs.push_back({std::move(keysOfToken), static_cast<uint64_t>(count)});
     }
     return script;
+}
+
+uint64_t KeyScript::keyCount() const {
+    uint64_t keys = 0;
+    for (const ScriptRun& run : runs) keys += run.keys.size() * run.times;
+    return keys;
+}
+
+std::vector<ScriptToken> KeyScript::expanded() const {
+    std::vector<ScriptToken> tokens;
+    for (const ScriptRun& run : runs)
+        for (uint64_t n = 0; n < run.times; ++n)
+            for (const KeyString& key : run.keys) tokens.push_back({key});
+    return tokens;
 }
 
 namespace {

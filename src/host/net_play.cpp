@@ -1,11 +1,8 @@
 #include "host/net_play.hpp"
 
-#ifndef __EMSCRIPTEN__
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
+#ifdef _WIN32
+#include <windows.h>
 #endif
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include "host/dumps.hpp"
 #include "host/installed_data.hpp"
 #include "host/key_script.hpp"
+#include "host/local_addresses.hpp"
 #include "host/player_drive.hpp"
 #include "host/stop_signals.hpp"
 #include "host/version.hpp"
@@ -106,23 +104,21 @@ bool writeWhole(const fs::path& path, const std::string& bytes) {
     return !error;
 }
 
-// The addresses of this machine a second pilot could join at.
-std::string addressesToGive(uint16_t port) {
-    std::string text;
-#ifndef __EMSCRIPTEN__  // the page has no interfaces of its own to tell
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) == 0) {
-        for (ifaddrs* at = list; at; at = at->ifa_next) {
-            if (!at->ifa_addr || at->ifa_addr->sa_family != AF_INET) continue;
-            char address[INET_ADDRSTRLEN];
-            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(at->ifa_addr)->sin_addr, address, sizeof address);
-            if (std::string(address).rfind("127.", 0) == 0) continue;
-            text += std::string(text.empty() ? "" : ", ") + address + ":" + std::to_string(port);
-        }
-        freeifaddrs(list);
+// A folder of our own for the host's files, made afresh.
+fs::path scratchFolder() {
+#ifdef _WIN32
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+        const fs::path folder = temporary / ("korvalix-net-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                             std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
+        if (fs::create_directory(folder, error)) return folder;
     }
+#else
+    char pattern[] = "/tmp/korvalix-net-XXXXXX";
+    if (const char* made = mkdtemp(pattern)) return fs::path(made);
 #endif
-    return text.empty() ? "localhost:" + std::to_string(port) : text;
+    throw std::runtime_error("no scratch folder for the host's files");
 }
 
 // Between the machine and its host: a machine catching up replays at full
@@ -252,10 +248,7 @@ fs::path NetPlay::drive(const fs::path& ownDrive) {
         return ownDrive;
     }
     // A scratch drive: the installed pictures, the host's files over them.
-    char pattern[] = "/tmp/korvalix-net-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) throw std::runtime_error("no scratch folder for the host's files");
-    p.scratch = fs::path(made);
+    p.scratch = scratchFolder();
     const Start& start = p.joined->start;
     for (const DriveFile& file : start.files) {
         std::string folder, name;

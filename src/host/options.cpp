@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/wide_text.hpp"
+
 namespace korvalix {
 
 const char* const usageText =
@@ -58,18 +60,18 @@ Options parseOptions(int argc, const char* const argv[]) {
                                  " to " + std::to_string(high) + ", not \"" + std::string(text) + "\"");
             return n;
         };
-        if (arg == "--drive") options.drive = value();
+        if (arg == "--drive") options.drive = hostPath(value());
         else if (arg == "--headless") options.headless = true;
-        else if (arg == "--script") options.script = value();
+        else if (arg == "--script") options.script = hostPath(value());
         else if (arg == "--seed") options.seed = double(number(value(), -2147483647L, 2147483647L));
-        else if (arg == "--record") options.record = value();
-        else if (arg == "--screenshot") options.screenshot = value();
-        else if (arg == "--dump-screen") options.dumpScreen = value();
-        else if (arg == "--dump-state") options.dumpState = value();
-        else if (arg == "--show") options.show = value();
+        else if (arg == "--record") options.record = hostPath(value());
+        else if (arg == "--screenshot") options.screenshot = hostPath(value());
+        else if (arg == "--dump-screen") options.dumpScreen = hostPath(value());
+        else if (arg == "--dump-state") options.dumpState = hostPath(value());
+        else if (arg == "--show") options.show = hostPath(value());
         else if (arg == "--sound") options.sound = true;
-        else if (arg == "--audio-out") options.audioOut = value();
-        else if (arg == "--game-ends") options.gameEnds = value();
+        else if (arg == "--audio-out") options.audioOut = hostPath(value());
+        else if (arg == "--game-ends") options.gameEnds = hostPath(value());
         else if (arg == "--time-limit") options.timeLimit = double(number(value(), 1, 10L * 24 * 3600));
         else if (arg == "--fullscreen") options.fullscreen = true;
         else if (arg == "--windowed") options.windowed = true;

@@ -1,30 +1,39 @@
 #include "host/png_writer.hpp"
+#include "platform/wide_text.hpp"
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
+#include "host/host_file.hpp"
+#include "platform/last_words.hpp"
 
 namespace korvalix {
 
+namespace {
+
+void append(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void noFlush(png_structp) {}
+
+}  // namespace
+
+// The picture is made in memory and written as every output is: whole or not at all.
 bool writePng(const std::filesystem::path& path, const ScreenImage& image) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) {
-        std::fprintf(stderr, "korvalix: cannot write %s\n", path.c_str());
-        return false;
-    }
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
+        sayOnStderr("cannot write " + escapeControlBytes(path.string()) + ": out of memory");
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fprintf(stderr, "korvalix: cannot write %s\n", path.c_str());
+        sayOnStderr("cannot write " + escapeControlBytes(path.string()) + ": the PNG library failed");
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &bytes, append, noFlush);
     png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -32,7 +41,7 @@ bool writePng(const std::filesystem::path& path, const ScreenImage& image) {
         png_write_row(png, image.rgb.data() + std::size_t(y) * image.width * 3);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return writeFile(path, bytes);
 }
 
 }  // namespace korvalix

@@ -1,9 +1,5 @@
 #include "host/run.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -20,14 +16,17 @@
 #include "game/game.hpp"
 #include "game/program.hpp"
 #include "host/dumps.hpp"
+#include "host/host_file.hpp"
 #include "host/installed_data.hpp"
 #include "host/key_script.hpp"
+#include "host/local_time.hpp"
 #include "host/net_play.hpp"
 #include "host/player_drive.hpp"
 #include "host/png_writer.hpp"
 #include "platform/failure.hpp"
 #include "platform/host.hpp"
 #include "platform/last_words.hpp"
+#include "platform/wide_text.hpp"
 #include "sound/sound_system.hpp"
 
 namespace korvalix {
@@ -42,8 +41,7 @@ namespace {
 
 double secondsSinceMidnight() {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = localTime(now);
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
 }
 
@@ -57,51 +55,6 @@ bool writeOutputs(const Options& options, const Game& game, const std::vector<Ga
     if (options.record)
         written &= writeFile(*options.record, writeKeyScript(game.machine.keyboard.recorded(), game.fixedSeed));
     return written;
-}
-
-// A whole host file given on the command line (a key script, a picture to
-// show), "-" for standard input; a pipe will do. A folder, a device or
-// anything larger than `largest` is refused with a message.
-std::optional<std::string> readHostFile(const fs::path& path, std::size_t largest, std::string& problem) {
-    const bool standardInput = path == "-";
-    const int fd = standardInput ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        problem = std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) ||
-        (!standardInput && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))) {
-        ::close(fd);
-        problem = S_ISDIR(status.st_mode) ? "a folder, not a file" : "a device, not a file";
-        return std::nullopt;
-    }
-    if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) > largest) {
-        ::close(fd);
-        problem = "larger than " + std::to_string(largest >> 20) + " MB";
-        return std::nullopt;
-    }
-    // Opened without blocking only so that a device is not waited on.
-    if (!standardInput) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            problem = std::strerror(errno);
-            break;
-        }
-        if (got == 0) break;
-        if (bytes.size() + std::size_t(got) > largest) {
-            problem = "larger than " + std::to_string(largest >> 20) + " MB";
-            break;
-        }
-        bytes.append(buffer, std::size_t(got));
-    }
-    ::close(fd);
-    if (!problem.empty()) return std::nullopt;
-    return bytes;
 }
 
 // --time-limit: the run ends, as at the end of its script, once the game's
@@ -141,10 +94,10 @@ int showPicture(const Options& options, Game& game) {
     Machine& machine = game.machine;
     machine.screen.setMode(ScreenMode::graphics);
     for (int i = 0; i < 256; ++i) machine.screen.setPaletteEntry(i, 0, 0, 0);
-    machine.lastPicture = options.show->filename().string();
+    machine.lastPicture = utf8Of(options.show->filename());
     if (!bytes) {
         // A file that cannot be read is shown as nothing, which is no GIF87a.
-        sayOnStderr(options.show->string() + ": " + problem);
+        sayOnStderr(utf8Of(*options.show) + ": " + problem);
         bytes.emplace();
     }
     try {
@@ -160,7 +113,8 @@ int showPicture(const Options& options, Game& game) {
 }  // namespace
 
 int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
-                const std::function<void(const Game*)>& watch) {
+                const std::function<void(const Game*)>& watch,
+                const std::function<void(const Game&)>& gameEnded) {
     std::optional<TimeLimitedHost> limited;
     if (options.timeLimit) limited.emplace(givenHost, cost::Picos(*options.timeLimit * double(cost::second)));
     Host& host = limited ? static_cast<Host&>(*limited) : givenHost;
@@ -169,13 +123,13 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
         std::string problem;
         std::optional<std::string> text = readHostFile(*options.script, largestScript, problem);
         if (!text) {
-            std::fprintf(stderr, "korvalix: cannot read the script %s: %s\n", options.script->c_str(), problem.c_str());
+            std::fprintf(stderr, "korvalix: cannot read the script %s: %s\n", utf8Of(*options.script).c_str(), problem.c_str());
             return 2;
         }
         try {
             script = parseKeyScript(*text);
         } catch (const ScriptError& error) {
-            std::fprintf(stderr, "korvalix: %s: %s\n", options.script->c_str(), error.what());
+            std::fprintf(stderr, "korvalix: %s: %s\n", utf8Of(*options.script).c_str(), error.what());
             return 2;
         }
     }
@@ -186,27 +140,37 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
         if (!net) return 1;
     }
     fs::path drive;
+    // The player's drive as it was laid out: the game plays in that folder
+    // even if its path is swapped for a link meanwhile.
+    HostFolder playersRoot;
     try {
         if (net && !options.netHost)
             drive = net->drive(options.drive ? *options.drive : playerDataDirectory());
         else
-            drive = options.drive ? *options.drive : layOutPlayerDrive();
-        if (net && options.netHost) drive = net->drive(drive);
+            drive = options.drive ? *options.drive : layOutPlayerDrive(&playersRoot);
+        if (net && options.netHost) {
+            drive = net->drive(drive);
+            playersRoot = HostFolder();
+        }
     } catch (const MissingInstalledData& missing) {
         std::fprintf(stderr, "korvalix: %s\n", missing.what());
+        return 1;
+    } catch (const PlayerDriveRefused& refused) {
+        std::fprintf(stderr, "korvalix: %s\n", refused.what());
         return 1;
     }
     std::error_code error;
     if (!fs::exists(drive, error)) {
-        std::fprintf(stderr, "korvalix: the drive %s does not exist\n", drive.c_str());
+        std::fprintf(stderr, "korvalix: the drive %s does not exist\n", utf8Of(drive).c_str());
         return 2;
     }
     if (!fs::is_directory(drive, error)) {
-        std::fprintf(stderr, "korvalix: the drive %s is not a directory\n", drive.c_str());
+        std::fprintf(stderr, "korvalix: the drive %s is not a directory\n", utf8Of(drive).c_str());
         return 2;
     }
 
     auto game = std::make_unique<Game>(drive);
+    if (playersRoot.valid()) game->files().holdRoot(std::move(playersRoot));
     Machine& machine = game->machine;
     machine.clock.setStartOfDay(secondsSinceMidnight());
     // One seed for the whole run, so that a recording replays it: --seed,
@@ -214,7 +178,7 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     game->fixedSeed = options.seed ? options.seed : script.seed ? script.seed : secondsSinceMidnight();
     game->soundRequested = options.sound;
     if (net) net->settle(game->fixedSeed, game->soundRequested);
-    if (options.script && !net) machine.keyboard.useScript(std::move(script.tokens));
+    if (options.script && !net) machine.keyboard.useScript(std::move(script.runs));
     if (options.record && !net) machine.keyboard.startRecording();
     // With sound the chip answers the ports and its audio goes out at every sync.
     std::optional<SoundSystem> sound;
@@ -224,10 +188,14 @@ int runKorvalix(const Options& options, Host& givenHost, AudioOutput* audio,
     }
     machine.attachHost(&host);
     std::vector<GameEnd> gameEnds;
-    if (options.gameEnds) game->onGameEnd = [&gameEnds](const Game& ended) { gameEnds.push_back(gameEndOf(ended)); };
+    if (options.gameEnds || gameEnded)
+        game->onGameEnd = [&](const Game& ended) {
+            if (options.gameEnds) gameEnds.push_back(gameEndOf(ended));
+            if (gameEnded) gameEnded(ended);
+        };
     if (net) {
         std::unique_ptr<KeySource> hand;
-        if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.tokens));
+        if (options.script) hand = std::make_unique<ScriptKeys>(std::move(script.runs));
         try {
             if (!net->attach(*game, host, std::move(hand))) return 0;
         } catch (const ProgramEnd& end) {

@@ -1,5 +1,7 @@
 #include "host/screenshot_folder.hpp"
 
+#include "host/known_folders.hpp"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -32,6 +34,9 @@ fs::path picturesDirIn(std::string_view userDirs, const fs::path& home) {
 }
 
 fs::path screenshotFolder() {
+#ifdef _WIN32
+    return knownFolder(KnownFolder::pictures) / "Korvalix";
+#else
     const char* homeVariable = std::getenv("HOME");
     const fs::path home = homeVariable && *homeVariable ? homeVariable : ".";
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -46,6 +51,7 @@ fs::path screenshotFolder() {
     }
     if (pictures.empty()) pictures = home / "Pictures";
     return pictures / "Korvalix";
+#endif
 }
 
 }  // namespace korvalix

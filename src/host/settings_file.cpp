@@ -5,12 +5,25 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <system_error>
 
-#include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#endif
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <span>
+
+#include "host/host_file.hpp"
+#include "host/known_folders.hpp"
+#include "platform/host_files.hpp"
+#include "platform/last_words.hpp"
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 
@@ -273,30 +286,75 @@ std::string withWindowSettings(std::string_view text, const WindowSettings& chan
 }
 
 fs::path settingsPath() {
+#ifdef _WIN32
+    // Beside the player's drive, in the roaming folder Windows carries along.
+    return knownFolder(KnownFolder::roamingAppData) / "Korvalix" / "korvalix.ini";
+#else
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return fs::path(xdg) / "korvalix" / "korvalix.ini";
     const char* home = std::getenv("HOME");
     return fs::path(home && *home ? home : ".") / ".config" / "korvalix" / "korvalix.ini";
+#endif
 }
 
 namespace {
 
-bool replaceFile(const fs::path& path, const std::string& contents) {
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    fs::path temporary = path;
-    temporary += ".new-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << contents;
-        out.flush();
-        if (!out) {
-            fs::remove(temporary, error);
-            return false;
+// A settings file over this is no settings file: it is refused, not read.
+constexpr std::size_t largestSettings = 1u << 20;
+// A temporary of an older game ("korvalix.ini.new-PID") older than this is a
+// leftover even when its process number is in use again.
+constexpr auto leftoverAge = std::chrono::hours(1);
+
+#ifndef _WIN32
+// The temporaries of older games, named after their process: gone when that
+// process is, or when old. A link under such a name goes (never its target).
+// The Windows game never wrote them.
+void removeOlderGamesTemporaries(const HostFolder& folder, const std::string& name) {
+    const std::string prefix = name + ".new-";
+    for (const std::string& entry : folder.list()) {
+        if (!entry.starts_with(prefix)) continue;
+        const std::string number = entry.substr(prefix.size());
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+        const HostFolder::Kind kind = folder.look(entry).kind;
+        bool stale = kind == HostFolder::Kind::link;
+        if (kind == HostFolder::Kind::file) {
+            const long pid = std::strtol(number.c_str(), nullptr, 10);
+            struct stat status {};
+            const bool gone = pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+            const bool old = ::fstatat(static_cast<int>(folder.native()), entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(status.st_mtime) >
+                                 leftoverAge;
+            stale = gone || old;
         }
+        if (stale) folder.remove(entry);
     }
-    fs::rename(temporary, path, error);
-    if (error) fs::remove(temporary, error);
-    return !error;
+}
+#endif
+
+// The file replaced whole: through its links (a korvalix.ini kept in a
+// dotfiles folder stays a link, and the file it names is replaced in its own
+// folder), with a temporary no other program uses, flushed and renamed.
+bool replaceFile(const fs::path& path, const std::string& contents) {
+    const fs::path target = throughLinks(path);
+    const HostFolder folder = HostFolder::open(target.parent_path(), true);
+    if (!folder.valid()) return false;
+    const std::string name = utf8Of(target.filename());
+    removeStaleTemporaries(folder, name);
+#ifndef _WIN32
+    removeOlderGamesTemporaries(folder, name);
+#endif
+    ReplacingFile file(folder, name);
+    file.write(std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()));
+    return file.commit() == 0;
+}
+
+// The file's text; nothing, with a message, when it is no regular file or too large.
+std::optional<std::string> readSettingsFile(const fs::path& path) {
+    std::string problem;
+    std::optional<std::string> text = readHostFile(path, largestSettings, problem, HostRead::regularOnly);
+    if (!text)
+        sayOnStderr("cannot read the settings " + escapeControlBytes(path.string()) + " (" + problem +
+                    "); the defaults are used");
+    return text;
 }
 
 }  // namespace
@@ -305,19 +363,14 @@ Settings loadSettings(const fs::path& path, const HostNames& names) {
     std::error_code error;
     if (!fs::exists(path, error)) {
         if (!error && !replaceFile(path, exampleSettings()))
-            std::fprintf(stderr, "korvalix: could not write the example settings %s\n", path.c_str());
+            sayOnStderr("could not write the example settings " + escapeControlBytes(path.string()));
         return {};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "korvalix: cannot read the settings %s; the defaults are used\n", path.c_str());
-        return {};
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::optional<std::string> text = readSettingsFile(path);
+    if (!text) return {};
     std::vector<std::string> warnings;
-    Settings settings = parseSettings(text.str(), path.string(), names, warnings);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "korvalix: %s\n", warning.c_str());
+    Settings settings = parseSettings(*text, path.string(), names, warnings);
+    for (const std::string& warning : warnings) sayOnStderr(escapeControlBytes(warning));
     return settings;
 }
 
@@ -325,11 +378,9 @@ bool saveWindowSettings(const fs::path& path, const WindowSettings& changed) {
     std::string text;
     std::error_code error;
     if (fs::exists(path, error)) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;  // never replace a file that could not be read
-        std::stringstream contents;
-        contents << in.rdbuf();
-        text = contents.str();
+        const std::optional<std::string> contents = readSettingsFile(path);
+        if (!contents) return false;  // never replace a file that could not be read
+        text = *contents;
     }
     return replaceFile(path, withWindowSettings(text, changed));
 }

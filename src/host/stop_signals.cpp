@@ -19,6 +19,10 @@ void catchStopSignals() {
     action.sa_flags = SA_RESETHAND;  // the second one is the default: the end
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);  // the terminal closed
+    // A reader that went away (`--dump-screen /dev/stdout | head`) makes a
+    // write fail with a message, not the program end without its outputs.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool stopRequested() { return stopSignal != 0; }

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
+#include "host/host_file.hpp"
+#include "platform/last_words.hpp"
+#include "platform/wide_text.hpp"
 #include "sound/fm_sound.hpp"
 
 namespace korvalix {
@@ -33,7 +37,7 @@ std::array<uint8_t, headerBytes> header(uint64_t samples) {
     std::array<uint8_t, headerBytes> h{};
     uint8_t* p = h.data();
     std::copy_n("RIFF", 4, p);
-    put32(p + 4, 36 + dataBytes);
+    put32(p + 4, uint32_t(std::min<uint64_t>(36ull + dataBytes, 0xFFFFFFFFull)));
     std::copy_n("WAVEfmt ", 8, p + 8);
     put32(p + 16, 16);  // the PCM format block
     put16(p + 20, 1);   // PCM
@@ -50,57 +54,72 @@ std::array<uint8_t, headerBytes> header(uint64_t samples) {
 }  // namespace
 
 WavWriter::WavWriter(std::filesystem::path path) : path_(std::move(path)) {
-    partPath_ = path_;
-    partPath_ += ".part";
-    out_.open(partPath_, std::ios::binary | std::ios::trunc);
-    if (!out_) {
-        std::fprintf(stderr, "korvalix: cannot write the audio file %s\n", path_.c_str());
+    // A pipe, a terminal or a device takes the audio as it comes, with the
+    // sizes a stream gives when it cannot know them; a file takes its name
+    // only when whole, as every output does.
+    direct_ = openDirectOutput(path_, error_);
+    if (direct_ < 0 && !error_) {
+        const std::filesystem::path target = throughLinks(path_);
+        const HostFolder folder = HostFolder::open(target.parent_path().empty() ? "." : target.parent_path());
+        if (!folder.valid()) {
+            error_ = errno ? errno : ENOENT;
+        } else {
+            removeStaleTemporaries(folder, utf8Of(target.filename()));
+            file_.emplace(folder, utf8Of(target.filename()));
+            error_ = file_->error();
+        }
+    }
+    if (error_) {
+        sayOnStderr("cannot write the audio file " + escapeControlBytes(utf8Of(path_)) + ": " + std::strerror(error_));
+        file_.reset();
         return;
     }
-    auto h = header(0);
-    out_.write(reinterpret_cast<const char*>(h.data()), h.size());
+    auto h = header(file_ ? 0 : maxSamples);
+    put(h);
 }
 
 WavWriter::~WavWriter() {
     // A run that never came to its end (a script that could not be read)
-    // leaves no file behind.
-    if (!out_.is_open()) return;
-    out_.close();
-    std::error_code error;
-    std::filesystem::remove(partPath_, error);
+    // leaves no file behind: the temporary goes with file_.
+    if (direct_ >= 0) closeDirect(direct_);
+}
+
+bool WavWriter::put(std::span<const uint8_t> bytes) {
+    if (error_) return false;
+    if (file_) {
+        error_ = file_->write(bytes);
+        return error_ == 0;
+    }
+    error_ = writeDirect(direct_, bytes);
+    return error_ == 0;
 }
 
 void WavWriter::play(std::span<const int16_t> samples) {
-    if (!out_.is_open() || full_) return;
+    if (!opened() || full_) return;
     if (samples.size() > maxSamples - samples_) {
         samples = samples.first(maxSamples - samples_);
         full_ = true;
-        std::fprintf(stderr, "korvalix: the audio file %s is full; the rest goes unrecorded\n", path_.c_str());
+        sayOnStderr("the audio file " + escapeControlBytes(utf8Of(path_)) + " is full; the rest goes unrecorded");
     }
     // Little-endian on every host, whatever this one is.
     std::vector<uint8_t> bytes(samples.size() * bytesPerFrame);
     for (std::size_t i = 0; i < samples.size(); ++i) put16(&bytes[i * 2], uint16_t(samples[i]));
-    out_.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    put(bytes);
     samples_ += samples.size();
 }
 
 void WavWriter::finish() {
-    if (!out_.is_open()) return;
-    auto h = header(samples_);
-    out_.seekp(0);
-    out_.write(reinterpret_cast<const char*>(h.data()), h.size());
-    out_.close();
-    std::error_code error;
-    if (out_.fail()) {
-        std::fprintf(stderr, "korvalix: cannot write the audio file %s\n", path_.c_str());
-        std::filesystem::remove(partPath_, error);
-        return;
+    if (finished_ || (!file_ && direct_ < 0)) return;
+    finished_ = true;
+    if (file_) {
+        auto h = header(samples_);
+        if (!error_) error_ = file_->writeAt(0, h);
+        if (!error_) error_ = file_->commit();
     }
-    std::filesystem::rename(partPath_, path_, error);
-    // The audio is whole; if it cannot take its name it stays where it is.
-    if (error)
-        std::fprintf(stderr, "korvalix: cannot name the audio file %s (%s); it is left in %s\n", path_.c_str(),
-                     error.message().c_str(), partPath_.c_str());
+    if (error_) {
+        sayOnStderr("cannot write the audio file " + escapeControlBytes(utf8Of(path_)) + ": " + std::strerror(error_));
+        file_.reset();
+    }
 }
 
 }  // namespace korvalix

@@ -111,12 +111,18 @@ void Lockstep::beginTimedWait() {
     }
 }
 
+// A guest catching up has no hand in the game until its join tick: what it
+// presses before then would all land on that one tick.
+bool Lockstep::handCounts() const {
+    return plan_.seat != Seat::spectator && !localDone_ && currentTick() + delay_ >= meFrom_;
+}
+
 void Lockstep::typed(const KeyString& key) {
-    if (plan_.seat != Seat::spectator && !localDone_) pending_.push_back(key);
+    if (handCounts()) pending_.push_back(key);
 }
 
 void Lockstep::gatherLocal(SyncCause cause) {
-    if (!local_ || localDone_) return;
+    if (!local_ || !handCounts()) return;
     try {
         local_->feed(hand_, cause);
     } catch (const ProgramEnd&) {

@@ -48,45 +48,16 @@
 #include <thread>
 #include <utility>
 
-#include "platform/clock.hpp"
+#include "files_channel.hpp"
 #include "platform/failure.hpp"
-#include "platform/numbers.hpp"
-#include "platform/timing.hpp"
 
 namespace fs = std::filesystem;
 
 namespace korvalix {
 
+using namespace drive;
+
 namespace {
-
-// The failures of a channel used the wrong way, of a file the host will not
-// let us read or write, and of a disk that will not take what is written, in
-// the words DOS used for them.
-constexpr const char* badFileNumber = "Bad file name or number";
-constexpr const char* badFileMode = "Bad file mode";
-constexpr const char* accessError = "Path/File access error";
-constexpr const char* diskFull = "Disk full";
-constexpr const char* deviceError = "Device I/O error";
-constexpr const char* outOfMemory = "Out of memory";
-constexpr const char* outOfStringSpace = "Out of string space";
-
-constexpr uint8_t endOfFile = 26;  // Ctrl-Z: the end of a text file, whatever follows
-constexpr uint8_t cr = 13, lf = 10;
-
-constexpr const char* temporarySuffix = ".korvalix-new";
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-const char* writeFailure(int error) {
-    if (error == ENOSPC || error == EDQUOT) return diskFull;
-    if (error == EIO) return deviceError;
-    return accessError;
-}
 
 // A host descriptor that closes itself.
 class Descriptor {
@@ -161,49 +132,6 @@ std::vector<std::string> listFolder(int folder) {
     ::closedir(dir);
     return names;
 }
-
-// A DOS path taken apart: whether it starts at the root, and its parts.
-struct DosPath {
-    bool fromRoot = false;
-    std::vector<std::string> parts;
-};
-
-DosPath parse(std::string_view text) {
-    DosPath path;
-    if (text.size() >= 2 && text[1] == ':') {
-        if (lower(text[0]) != 'c') throw Failure(Failure::pathNotFound);  // the one drive there is
-        text.remove_prefix(2);
-    }
-    if (!text.empty() && text.front() == '\\') {
-        path.fromRoot = true;
-        text.remove_prefix(1);
-        if (text.empty()) return path;  // "\": the root itself
-    }
-    if (text.empty()) throw Failure(Failure::pathNotFound);
-    for (;;) {
-        const std::size_t cut = text.find('\\');
-        std::string part(text.substr(0, cut));
-        if (part.empty() || part == "." || part == ".." ||
-            part.find_first_of(std::string_view("/:\0", 3)) != std::string::npos)
-            throw Failure(Failure::pathNotFound);
-        path.parts.push_back(std::move(part));
-        if (cut == std::string_view::npos) break;
-        text.remove_prefix(cut + 1);
-    }
-    return path;
-}
-
-// The entry of a folder whose name matches `part` ignoring case; an exact
-// match wins where a host folder holds names differing only in case.
-std::optional<std::string> findEntry(const std::vector<std::string>& names, const std::string& part) {
-    std::optional<std::string> found;
-    for (const std::string& name : names) {
-        if (name == part) return name;
-        if (sameName(name, part) && (!found || name < *found)) found = name;
-    }
-    return found;
-}
-
 }  // namespace
 
 // ---- Host folders, files that replace others whole, and the drive's lock ----
@@ -470,7 +398,6 @@ DriveLock::DriveLock(const HostFolder& drive, std::chrono::milliseconds patience
 DriveLock::~DriveLock() {
     if (handle_ >= 0) ::close(folderOf(handle_));  // closing lets go of the lock
 }
-
 // Where a DOS path leads: the folder that holds its last part, open, and
 // that part's host name (empty for the root itself), with the host names
 // from the root down.
@@ -480,42 +407,18 @@ struct Files::Place {
     bool exists = false;
     std::vector<std::string> names;
 };
+// The open file on this host: the descriptor of a text file read as it goes.
+struct Files::HostChannel final : Files::Channel {
+    Descriptor file;
 
-// The open file: a text file read as it goes, a file read whole, or what is
-// being written with the folder it will be renamed into.
-struct Files::Channel {
-    OpenMode mode;
-    std::string where;           // its DOS path, for the failure messages
-    Descriptor file;             // the file read as text
-    std::vector<uint8_t> bytes;  // a text file's buffer, a whole file read, or what is being written
-    std::size_t position = 0;
-    bool drained = false;        // a text file's last byte is in the buffer
-    std::optional<ReplacingFile> output;  // for output: the file that takes the old one's place
-    const FilesHooks* hooks = nullptr;
-
-    // Text input: keeps at least one byte ahead in the buffer while the file
-    // has any; what was read is dropped when the buffer is refilled.
-    bool more() {
-        if (position < bytes.size()) return true;
-        if (mode != OpenMode::input || drained) return false;
-        bytes.resize(65536);
-        position = 0;
+    std::size_t readHost(uint8_t* into, std::size_t size) override {
         for (;;) {
-            const ssize_t got = ::read(file.get(), bytes.data(), bytes.size());
+            const ssize_t got = ::read(file.get(), into, size);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) throw Failure(errno == EIO ? deviceError : accessError, where);
-            if (got == 0) {
-                bytes.clear();
-                drained = true;
-                return false;
-            }
-            bytes.resize(static_cast<std::size_t>(got));
-            return true;
+            return static_cast<std::size_t>(got);
         }
     }
-    bool atTextEnd() { return !more() || bytes[position] == endOfFile; }
-    uint8_t peek() { return bytes[position]; }  // only after more() or !atTextEnd()
-    bool nextIs(uint8_t b) { return more() && bytes[position] == b; }
 };
 
 Files::Files(fs::path driveDirectory, Clock& clock) : drive_(std::move(driveDirectory)), clock_(clock) {
@@ -525,32 +428,6 @@ Files::Files(fs::path driveDirectory, Clock& clock) : drive_(std::move(driveDire
 Files::~Files() {
     channel_.reset();
 }
-
-void Files::fail(const char* message) const {
-    throw Failure(message, channel_ ? channel_->where : std::string());
-}
-
-// The DOS path as the player would read it: from the root, in capitals.
-std::string Files::dosPathOf(std::string_view dosPath) const {
-    std::string text;
-    if (dosPath.size() >= 2 && dosPath[1] == ':') {
-        text = std::string(dosPath);
-    } else if (!dosPath.empty() && dosPath.front() == '\\') {
-        text = "C:" + std::string(dosPath);
-    } else {
-        text = currentDirectory();
-        if (text.back() != '\\') text += '\\';
-        text += dosPath;
-    }
-    // A path read from the pointer file may hold anything; what reaches the
-    // player's terminal holds no control characters.
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 32 || byte == 127 ? '?' : upper(c);
-    });
-    return text;
-}
-
 // Walks the parts of a DOS path from the root or the current directory. Every
 // part but the last must name an existing folder; the last may be new.
 Files::Place Files::locate(std::string_view dosPath) const {
@@ -602,16 +479,6 @@ fs::path Files::resolve(std::string_view dosPath) const {
     for (const std::string& name : place.names) path /= name;
     return path;
 }
-
-std::string Files::currentDirectory() const {
-    std::string text = "C:\\";
-    for (std::size_t i = 0; i < current_.size(); ++i) {
-        if (i) text += '\\';
-        text += current_[i];
-    }
-    return text;
-}
-
 void Files::chdir(std::string_view dosPath) {
     Place place = locate(dosPath);
     if (!place.name.empty()) {
@@ -621,10 +488,6 @@ void Files::chdir(std::string_view dosPath) {
     }
     current_ = std::move(place.names);
 }
-
-// "cd\" without a command interpreter: the root becomes current.
-void Files::goToRoot() { current_.clear(); }
-
 void Files::kill(std::string_view dosName) {
     Place place = locate(dosName);
     const std::string where = dosPathOf(dosName);
@@ -643,7 +506,7 @@ void Files::open(std::string_view dosName, OpenMode mode) {
     // One channel: a file still open here was left by a failure that unwound
     // past its close; it goes the way of an abandoned file.
     abandon();
-    auto channel = std::make_unique<Channel>();
+    auto channel = std::make_unique<HostChannel>();
     channel->mode = mode;
     channel->hooks = &hooks_;
     channel->where = dosPathOf(dosName);
@@ -723,202 +586,4 @@ void Files::open(std::string_view dosName, OpenMode mode) {
     }
     channel_ = std::move(channel);
 }
-
-void Files::close() {
-    if (!channel_) return;
-    std::unique_ptr<Channel> channel = std::move(channel_);
-    if (channel->mode != OpenMode::output) return;
-    ReplacingFile& output = *channel->output;
-    int error = output.write(channel->bytes);
-    if (!error) error = output.commit();
-    if (error) throw Failure(writeFailure(error), channel->where);
-}
-
-void Files::abandon() { channel_.reset(); }
-
-bool Files::isOpen() const { return channel_ != nullptr; }
-
-std::string Files::readLine() {
-    Channel& ch = reading();
-    if (ch.atTextEnd()) fail(Failure::inputPastEnd);
-    long taken = 0;
-    std::string line;
-    // The whole line as it stands, blanks and commas included. A line ends at
-    // CR (with its LF) or, for a file written on the host, at a bare LF.
-    while (!ch.atTextEnd()) {
-        const uint8_t b = ch.bytes[ch.position++];
-        ++taken;
-        if (b == cr) {
-            if (ch.nextIs(lf)) ++ch.position, ++taken;
-            break;
-        }
-        if (b == lf) break;
-        if (line.size() >= longestField) fail(outOfStringSpace);
-        line += static_cast<char>(b);
-    }
-    clock_.advance(cost::fileByte * taken);
-    return line;
-}
-
-std::string Files::readField() {
-    Channel& ch = reading();
-    long taken = 0;
-    while (!ch.atTextEnd() && ch.peek() == ' ') ++ch.position, ++taken;
-    if (ch.atTextEnd()) fail(Failure::inputPastEnd);
-
-    std::string field;
-    auto keep = [&](uint8_t b) {
-        if (field.size() >= longestField) fail(outOfStringSpace);
-        field += static_cast<char>(b);
-    };
-    // Ends the field at a comma or a line end, taking that with it; a bare LF
-    // does not end a text field and is dropped.
-    auto takeTo = [&](bool keeping) {
-        while (!ch.atTextEnd()) {
-            const uint8_t b = ch.bytes[ch.position++];
-            ++taken;
-            if (b == ',') return;
-            if (b == cr) {
-                if (ch.nextIs(lf)) ++ch.position, ++taken;
-                return;
-            }
-            if (b == lf) continue;
-            if (keeping) keep(b);
-        }
-    };
-    if (ch.peek() == '"') {
-        ++ch.position, ++taken;
-        while (!ch.atTextEnd() && ch.peek() != '"') keep(ch.bytes[ch.position++]), ++taken;
-        if (!ch.atTextEnd()) ++ch.position, ++taken;  // the closing quote
-        takeTo(false);                                // whatever stands after it up to the comma or line end
-    } else {
-        takeTo(true);
-        while (!field.empty() && field.back() == ' ') field.pop_back();
-    }
-    clock_.advance(cost::fileByte * taken);
-    return field;
-}
-
-// A number field reads as BASIC's VAL reads a text: a sign, digits, a
-// fraction and an exponent as far as they go, anything else ends it, and a
-// field that holds no number at all reads as 0. The value is rounded, halves
-// to even, and must fit 16 bits.
-int16_t Files::readNumberField() {
-    Channel& ch = reading();
-    long taken = 0;
-    auto blankOrLineEnd = [](uint8_t b) { return b == ' ' || b == cr || b == lf; };
-    while (!ch.atTextEnd() && blankOrLineEnd(ch.peek())) ++ch.position, ++taken;
-    if (ch.atTextEnd()) fail(Failure::inputPastEnd);
-
-    std::string token;
-    while (!ch.atTextEnd()) {
-        const uint8_t b = ch.peek();
-        if (b == ' ' || b == ',' || b == cr || b == lf) break;
-        if (token.size() >= longestField) fail(outOfStringSpace);
-        token += static_cast<char>(b);
-        ++ch.position, ++taken;
-    }
-    // The blanks after the number go with it, and one comma or line end.
-    while (!ch.atTextEnd() && ch.peek() == ' ') ++ch.position, ++taken;
-    if (!ch.atTextEnd()) {
-        const uint8_t b = ch.peek();
-        if (b == ',' || b == lf) {
-            ++ch.position, ++taken;
-        } else if (b == cr) {
-            ++ch.position, ++taken;
-            if (ch.nextIs(lf)) ++ch.position, ++taken;
-        }
-    }
-    clock_.advance(cost::fileByte * taken);
-
-    std::size_t i = 0;
-    auto digitAt = [&](std::size_t k) { return k < token.size() && token[k] >= '0' && token[k] <= '9'; };
-    double sign = 1;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) sign = token[i++] == '-' ? -1 : 1;
-    double value = 0;
-    bool digits = false;
-    for (; digitAt(i); ++i, digits = true) value = value * 10 + (token[i] - '0');
-    if (i < token.size() && token[i] == '.') {
-        double scale = 0.1;
-        for (++i; digitAt(i); ++i, scale /= 10, digits = true) value += (token[i] - '0') * scale;
-    }
-    if (digits && i < token.size() && (lower(token[i]) == 'e' || lower(token[i]) == 'd')) {
-        std::size_t j = i + 1;
-        int exponentSign = 1;
-        if (j < token.size() && (token[j] == '+' || token[j] == '-')) exponentSign = token[j++] == '-' ? -1 : 1;
-        int exponent = 0;
-        for (; digitAt(j); ++j) exponent = std::min(exponent * 10 + (token[j] - '0'), 1000);
-        value *= std::pow(10.0, exponentSign * exponent);
-    }
-    value = std::nearbyint(sign * value);
-    if (!(value >= -32768.0 && value <= 32767.0)) fail(Failure::overflow);
-    return static_cast<int16_t>(value);
-}
-
-void Files::write(std::string_view text) {
-    Channel& ch = writing();
-    ch.bytes.insert(ch.bytes.end(), text.begin(), text.end());
-    clock_.advance(cost::fileByte * static_cast<long>(text.size()));
-}
-
-void Files::writeNumber(int value) { write(numberText(value)); }
-
-void Files::writeLineEnd() { write("\r\n"); }
-
-uint8_t Files::readByte() {
-    Channel& ch = reading();
-    clock_.advance(cost::fileByte);
-    return ch.more() ? ch.bytes[ch.position++] : 0;
-}
-
-int16_t Files::readWord() {
-    const uint8_t low = readByte();
-    const uint8_t high = readByte();
-    return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
-}
-
-std::vector<uint8_t> Files::readBytes(std::size_t count) {
-    Channel& ch = reading();
-    // Past the end there is nothing to read; those bytes come back as 0.
-    std::vector<uint8_t> out;
-    while (out.size() < count && ch.more()) {
-        const std::size_t take = std::min(count - out.size(), ch.bytes.size() - ch.position);
-        out.insert(out.end(), ch.bytes.begin() + static_cast<std::ptrdiff_t>(ch.position),
-                   ch.bytes.begin() + static_cast<std::ptrdiff_t>(ch.position + take));
-        ch.position += take;
-    }
-    out.resize(count, 0);
-    clock_.advance(cost::fileByte * static_cast<long>(count));
-    return out;
-}
-
-std::span<const uint8_t> Files::remainingBytes() const {
-    if (!channel_ || channel_->mode != OpenMode::binary) fail(channel_ ? badFileMode : badFileNumber);
-    const Channel& ch = *channel_;
-    const std::size_t at = std::min(ch.position, ch.bytes.size());
-    return {ch.bytes.data() + at, ch.bytes.size() - at};
-}
-
-void Files::skipBytes(std::size_t count) {
-    Channel& ch = reading();
-    for (std::size_t left = count; left > 0 && ch.more();) {
-        const std::size_t take = std::min(left, ch.bytes.size() - ch.position);
-        ch.position += take;
-        left -= take;
-    }
-    clock_.advance(cost::fileByte * static_cast<long>(count));
-}
-
-Files::Channel& Files::reading() {
-    if (!channel_) fail(badFileNumber);
-    if (channel_->mode == OpenMode::output) fail(badFileMode);
-    return *channel_;
-}
-
-Files::Channel& Files::writing() {
-    if (!channel_) fail(badFileNumber);
-    if (channel_->mode != OpenMode::output) fail(badFileMode);
-    return *channel_;
-}
-
 }  // namespace korvalix

@@ -25,7 +25,11 @@ const std::vector<ScriptToken>& Keyboard::recorded() const {
 }
 
 void Keyboard::useScript(std::vector<ScriptToken> tokens) {
-    useSource(std::make_unique<ScriptKeys>(std::move(tokens)));
+    useSource(std::make_unique<ScriptKeys>(tokens));
+}
+
+void Keyboard::useScript(std::vector<ScriptRun> runs) {
+    useSource(std::make_unique<ScriptKeys>(std::move(runs)));
 }
 
 void Keyboard::deliver(const KeyString& key) {

@@ -188,7 +188,8 @@ struct HallOfFame {
         std::optional<RunView> run = plainId(id) ? store.findRun(id) : std::nullopt;
         if (!run) return jsonError(http::status::not_found, "no such run");
         return jsonAnswer(http::status::ok, dumpJson({{"run", run->id}, {"status", run->status}, {"reason", run->reason},
-                                                      {"results", resultsJson(run->results)}}));
+                                                      {"results", resultsJson(run->results)}, {"seed", run->seed},
+                                                      {"speed", run->speed}, {"sound", run->sound}}));
     }
 
     Response runScript(const std::string& id) {

@@ -63,6 +63,7 @@ std::string hallOfFamePage(const HallOfFameTables& tables) {
         "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>Korvalix — Hall of fame</title>\n"
+        "<link rel=\"icon\" type=\"image/png\" sizes=\"32x32\" href=\"/korvalix-32.png\">\n"
         "<style>body{background:#000;color:#fc0;font-family:monospace;margin:2em auto;max-width:60em;padding:0 1em}"
         "a{color:#8cf}table{border-collapse:collapse;width:100%}td,th{padding:.2em .6em;text-align:left}"
         "td.score{text-align:right}tbody tr:nth-child(odd){background:#111}section{margin-bottom:2em}"

@@ -66,10 +66,8 @@ private:
         if (webSockets_.count(std::string(pathOf(request))))
             return send(jsonError(http::status::bad_request, "this is a WebSocket endpoint"), keepAlive);
         Response response = router_.route(request, peer_);
-        if (request.method() == http::verb::head) {
-            response.body().clear();
-            response.prepare_payload();
-        }
+        // HEAD: the headers GET would give, its length included, and no body.
+        if (request.method() == http::verb::head) response.body().clear();
         send(std::move(response), keepAlive);
     }
 

@@ -170,9 +170,12 @@ public:
     std::optional<RunView> findRun(const std::string& id) override {
         return withConnection(pool_, [&](pqxx::connection& connection) -> std::optional<RunView> {
             pqxx::read_transaction tx(connection);
-            pqxx::result run = tx.exec_params("SELECT status, reason FROM runs WHERE id = $1", id);
+            pqxx::result run = tx.exec_params("SELECT r.status, r.reason, t.seed, r.speed, r.sound FROM runs r "
+                                              "JOIN tickets t ON t.id = r.ticket WHERE r.id = $1", id);
             if (run.empty()) return std::nullopt;
-            RunView view{id, run[0][0].as<std::string>(), run[0][1].as<std::string>(), {}};
+            RunView view{id, run[0][0].as<std::string>(), run[0][1].as<std::string>(), {},
+                         run[0][2].as<int64_t>(), run[0][3].as<int>(), run[0][4].as<int>() != 0};
+            if (view.status == "verifying") view.status = "queued";
             for (const auto& row : tx.exec_params("SELECT score, players, names FROM results WHERE run = $1 ORDER BY game", id))
                 view.results.push_back({row[0].as<int>(), row[1].as<int>(), namesFromJson(row[2].as<std::string>())});
             return view;

@@ -237,10 +237,14 @@ public:
 
     std::optional<RunView> findRun(const std::string& id) override {
         auto db = pool_.take();
-        Database::Query run(*db, "SELECT status, reason FROM runs WHERE id = ?");
-        run.bind(id);
-        if (!run.step()) return std::nullopt;
-        RunView view{id, run.text(0), run.text(1), {}};
+        RunView view;
+        {
+            Database::Query run(*db, "SELECT r.status, r.reason, t.seed, r.speed, r.sound FROM runs r "
+                                     "JOIN tickets t ON t.id = r.ticket WHERE r.id = ?");
+            run.bind(id);
+            if (!run.step()) return std::nullopt;
+            view = RunView{id, run.text(0), run.text(1), {}, run.integer(2), int(run.integer(3)), run.integer(4) != 0};
+        }
         if (view.status == "verifying") view.status = "queued";
         Database::Query results(*db, "SELECT score, players, names FROM results WHERE run = ? ORDER BY game");
         results.bind(id);

@@ -96,7 +96,10 @@ Response StaticSite::serve(const Call& call) const {
     }
     ::close(fd);
     bytes.resize(got);
-    return answer(http::status::ok, std::move(bytes), contentTypeOf(file));
+    Response response = answer(http::status::ok, std::move(bytes), contentTypeOf(file));
+    // How the page knows it may ask this server for tickets.
+    response.set("X-Korvalix-Hall-Of-Fame", "/hall-of-fame");
+    return response;
 }
 
 }  // namespace korvalix::server

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,7 +63,9 @@ ChildEnd runLimited(const std::vector<std::string>& arguments, const fs::path& o
     const pid_t child = ::fork();
     if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
     if (child == 0) {
-        // Only async-signal-safe calls between fork and exec.
+        // Only async-signal-safe calls between fork and exec. The replay
+        // dies with its worker, so a worker killed mid-job leaves nothing running.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const rlimit cpu{replayCpuSeconds, replayCpuSeconds};
         const rlimit files{replayFileSize, replayFileSize};
         const rlimit noCore{0, 0};

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "host/key_script.hpp"
+#include "platform/clock.hpp"
+#include "platform/failure.hpp"
+#include "platform/keyboard.hpp"
+#include "support/limited_child.hpp"
 
 namespace korvalix {
 namespace {
 
 std::vector<KeyString> keysOf(const KeyScript& script) {
     std::vector<KeyString> keys;
-    for (const ScriptToken& token : script.tokens) keys.push_back(token.key);
+    for (const ScriptToken& token : script.expanded()) keys.push_back(token.key);
     return keys;
 }
 
@@ -36,6 +40,8 @@ TEST(KeyScript, SeedOnlyAsTheFirstToken) {
     EXPECT_EQ(parseKeyScript("# comment\nseed=7\n").seed, 7.0);
     EXPECT_THROW(parseKeyScript("a seed=42"), ScriptError);
     EXPECT_THROW(parseKeyScript("seed=x"), ScriptError);
+    for (const char* text : {"seed=nan", "seed=inf", "seed=-inf", "seed=NAN", "seed=1e999"})
+        EXPECT_THROW(parseKeyScript(text), ScriptError) << text;
 }
 
 TEST(KeyScript, RefusesWhatItCannotRead) {
@@ -49,6 +55,50 @@ TEST(KeyScript, RefusesWhatItCannotRead) {
     }
 }
 
+// A script's repeats stay runs: memory follows the file's size, not the keys
+// it stands for, up to the stated bound, beyond which it is refused.
+TEST(KeyScript, RepeatsCostWhatTheirTextDoes) {
+    const std::string forty(40, 'a');
+    const std::string result = testing::inLimitedChild([&] {
+        const KeyScript bomb = parseKeyScript("a*100000000 \"" + forty + "\"*100000000");
+        return std::to_string(bomb.runs.size()) + " runs, " + std::to_string(bomb.keyCount()) + " keys";
+    }, 64u << 20);
+    EXPECT_EQ(result, "2 runs, 4100000000 keys");
+
+    std::string beyond;
+    for (int i = 0; i < 3; ++i) beyond += "\"" + forty + "\"*100000000\n";
+    try {
+        parseKeyScript(beyond);
+        ADD_FAILURE() << "a script beyond the bound was accepted";
+    } catch (const ScriptError& error) {
+        EXPECT_NE(std::string(error.what()).find("line 3: the script stands for more than 10000000000 keys"),
+                  std::string::npos)
+            << error.what();
+    }
+
+    // Played, a run gives its keys in order, its times over.
+    Clock clock;
+    Keyboard keyboard(clock);
+    keyboard.useScript(parseKeyScript("\"ab\"*2 idle x").runs);
+    std::vector<KeyString> played;
+    try {
+        for (;;) played.push_back(keyboard.pollKey());
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 0);
+    }
+    EXPECT_EQ(played, (std::vector<KeyString>{"a", "b", "a", "b", "", "x"}));
+}
+
+// A token quoted in a message shows its control bytes escaped.
+TEST(KeyScript, MessagesEscapeControlBytes) {
+    try {
+        parseKeyScript("\x1b[2J");
+        ADD_FAILURE();
+    } catch (const ScriptError& error) {
+        EXPECT_EQ(std::string(error.what()), "line 1: unknown key: \\x1b[2J");
+    }
+}
+
 TEST(KeyScript, WrittenScriptReadsBackTheSameKeys) {
     std::vector<ScriptToken> tokens;
     for (const KeyString& key : {keys::none, keys::none, keys::none, keys::left, KeyString("\""),
@@ -56,8 +106,9 @@ TEST(KeyScript, WrittenScriptReadsBackTheSameKeys) {
         tokens.push_back({key});
     KeyScript back = parseKeyScript(writeKeyScript(tokens, 12345.0));
     EXPECT_EQ(back.seed, 12345.0);
-    ASSERT_EQ(back.tokens.size(), tokens.size());
-    for (std::size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(back.tokens[i].key, tokens[i].key) << i;
+    const std::vector<ScriptToken> backTokens = back.expanded();
+    ASSERT_EQ(backTokens.size(), tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(backTokens[i].key, tokens[i].key) << i;
     EXPECT_NE(writeKeyScript(tokens, std::nullopt).find("idle*3"), std::string::npos);
 }
 

@@ -10,8 +10,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/player_drive.hpp"
+#include "support/limited_child.hpp"
 #include "support/scratch_drive.hpp"
 
 namespace korvalix {
@@ -111,6 +113,81 @@ TEST(PlayerDrive, InstalledFilesMoveOnUnlessThePlayerChangedThem) {
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().string().find(".korvalix-new"), std::string::npos) << entry.path();
 
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("KORVALIX_DATA");
+}
+
+// What the set-up writes into: a link planted at any temporary name, at a
+// file or at a folder the set-up uses changes nothing outside. Links in a
+// file's place are replaced, a folder that is a link is refused with a
+// message, and a temporary name already taken is never opened.
+TEST(PlayerDrive, PlantedLinksChangeNothingOutside) {
+    const ScratchDrive scratch(ScratchDrive::Start::empty);
+    const fs::path installed = scratch.beside("installed"), data = scratch.beside("data");
+    const fs::path outside = scratch.beside("outside"), drive = data / "korvalix", folder = drive / "KORVALIX";
+    fs::create_directories(installed);
+    fs::create_directories(outside);
+    for (const char* name : {"alku.gif", "hlp.f", "scores.1"}) writeFileBytes(installed / name, std::string("installed ") + name);
+    writeFileBytes(outside / "victim", "the player's own file");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("KORVALIX_DATA", installed.c_str(), 1);
+    auto outsideUntouched = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(outside)) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"victim"});
+        EXPECT_EQ(fileBytes(outside / "victim"), "the player's own file");
+    };
+
+    // Before the first run: links at the old fixed temporaries and at files.
+    fs::create_directories(folder);
+    const char* const planted[] = {"korvalix.dat.korvalix-new", "KORVALIX/alku.gif.korvalix-new",
+                                   ".korvalix-installed.korvalix-new", "KORVALIX/hlp.f", "korvalix.dat"};
+    for (const char* name : planted) fs::create_symlink(outside / "victim", drive / name);
+    layOutPlayerDrive();
+    outsideUntouched();
+    EXPECT_EQ(fileBytes(folder / "alku.gif"), "installed alku.gif");
+    EXPECT_EQ(fileBytes(folder / "hlp.f"), "installed hlp.f");
+    EXPECT_FALSE(fs::is_symlink(folder / "hlp.f"));
+    EXPECT_EQ(fileBytes(drive / "korvalix.dat"), "C:\\KORVALIX\r\n");
+    EXPECT_FALSE(fs::is_symlink(drive / "korvalix.dat"));
+
+    // The game folder, or the drive itself, a link: refused, never followed.
+    fs::create_directories(scratch.beside("elsewhere"));
+    fs::rename(folder, scratch.beside("parked"));
+    fs::create_directory_symlink(outside, folder);
+    EXPECT_THROW(layOutPlayerDrive(), PlayerDriveRefused);
+    outsideUntouched();
+    fs::remove(folder);
+    fs::rename(scratch.beside("parked"), folder);
+    fs::rename(drive, scratch.beside("parked"));
+    fs::create_directory_symlink(outside, drive);
+    EXPECT_THROW(layOutPlayerDrive(), PlayerDriveRefused);
+    outsideUntouched();
+
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("KORVALIX_DATA");
+}
+
+// A help file grown to 8 GB (sparse) counts as changed by the player and is
+// not read: the start costs what a normal one does.
+TEST(PlayerDrive, AHugeFileIsNotReadWhole) {
+    const ScratchDrive scratch(ScratchDrive::Start::empty);
+    const fs::path installed = scratch.beside("installed"), data = scratch.beside("data");
+    const fs::path folder = data / "korvalix" / "KORVALIX";
+    fs::create_directories(installed);
+    writeFileBytes(installed / "hlp.f", "help");
+    writeFileBytes(installed / "alku.gif", "title");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("KORVALIX_DATA", installed.c_str(), 1);
+    layOutPlayerDrive();
+    fs::resize_file(folder / "hlp.f", 8ull << 30);
+    const std::string result = testing::inLimitedChild([] {
+        const auto start = std::chrono::steady_clock::now();
+        layOutPlayerDrive();
+        return std::chrono::steady_clock::now() - start < std::chrono::seconds(5) ? "quick" : "slow";
+    });
+    EXPECT_EQ(result, "quick");
+    EXPECT_EQ(fs::file_size(folder / "hlp.f"), 8ull << 30);
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("KORVALIX_DATA");
 }

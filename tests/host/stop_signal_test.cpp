@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT end the program as closing the window does: the
+// SIGTERM, SIGINT and SIGHUP (a closed terminal) end the program as closing the window does: the
 // requested outputs are written and the status is 0.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 TEST(StopSignals, EndTheWindowWithItsOutputsWritten) {
     const auto xvfbRun = testing::onPath("xvfb-run");
     if (!xvfbRun || !testing::onPath("xdotool")) GTEST_SKIP() << "no xvfb-run or xdotool";
-    for (const char* signal : {"TERM", "INT"}) {
+    for (const char* signal : {"TERM", "INT", "HUP"}) {
         testing::ScratchDrive drive;
         testing::CommandFiles files;
         files.errors = drive.beside("stderr.txt");

@@ -48,6 +48,7 @@ TEST(WebPage, ParametersReadAsTheCommandLineReadsItsOptions) {
     EXPECT_TRUE(run.fast);
     EXPECT_EQ(run.problem, "");
     EXPECT_FALSE(pageRun({{"sound", "0"}}).sound);
+    EXPECT_EQ(pageRun({{"script", "idle"}, {"speed", "3000"}}).speed, 3000);
 }
 
 TEST(WebPage, AParameterThatCannotBeUsedIsNamed) {
@@ -60,6 +61,9 @@ TEST(WebPage, AParameterThatCannotBeUsedIsNamed) {
         {{{"seed", "1.5"}}, "seed needs a whole number from -2147483647 to 2147483647, not \"1.5\""},
         {{{"sound", "yes"}}, "sound=yes: only 1 or 0"},
         {{{"drive", "/etc"}}, "drive=/etc: only saved or bare"},
+        {{{"script", "idle"}, {"speed", "32001"}}, "speed needs a whole number from 0 to 32000, not \"32001\""},
+        {{{"speed", "100"}}, "speed=N is for a script on a fresh drive"},
+        {{{"script", "idle"}, {"drive", "saved"}, {"speed", "100"}}, "speed=N is for a script on a fresh drive"},
     };
     for (const Case& c : cases) EXPECT_EQ(pageRun(c.url).problem, c.problem);
 }

@@ -45,7 +45,7 @@ TEST(WindowKeys, ARemappedKeyIsRecordedAsTheGamesKeyAndNamesStayLetters) {
 
     EXPECT_NE(testing::fileBytes(drive.beside("state.json")).find("\"Xax\""), std::string::npos);
     std::vector<KeyString> played;
-    for (const ScriptToken& token : parseKeyScript(testing::fileBytes(drive.beside("played.txt"))).tokens)
+    for (const ScriptToken& token : parseKeyScript(testing::fileBytes(drive.beside("played.txt"))).expanded())
         if (!token.key.empty()) played.push_back(token.key);
     const std::vector<KeyString> name = {"X", "a", "x", keys::enter};
     auto typed = std::search(played.begin(), played.end(), name.begin(), name.end());

@@ -54,8 +54,7 @@ TEST(NetMessages, TheStartCarriesTheHostsFilesWhole) {
 
 TEST(NetMessages, BrokenBytesAreRefused) {
     const Bytes goodKeys = encode(Keys{5, 6, {{"x"}}, 1, 2, 3});
-    Bytes truncated = goodKeys;
-    truncated.pop_back();
+    const Bytes truncated(goodKeys.begin(), goodKeys.end() - 1);
     Bytes trailing = goodKeys;
     trailing.push_back(0);
     struct Case {

@@ -3,15 +3,12 @@
 // alone to that end.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/net_peers.hpp"
 #include "support/command_run.hpp"
 #include "support/file_bytes.hpp"
 #include "support/program_run.hpp"
@@ -23,71 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A UDP port of the system's choosing, free a moment ago.
-int freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-std::string repeat(const std::string& tokens, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += tokens + " ";
-    return out;
-}
-
-// The host steers the menu to a two-pilot game and types pilot 1's name,
-// then flies pilot 1; the space bars are there for the briefing whenever
-// it comes.
-std::string hostScript(int playRounds) {
-    return "seed=11 right*2 space space \"Ann\" enter " + repeat("idle*10 space", 30) + "idle*30 " +
-           repeat("up*3 space*20 idle*20 down*3 space*20 idle*20", playRounds) + "idle*100";
-}
-
-// The guest cannot know when its name is asked for: it keeps typing it, and
-// only pilot 2's line takes it. In play its own arrows and Enter fly pilot 2.
-std::string guestScript(int playRounds) {
-    return repeat("\"Bob\" enter idle*3", 400) + repeat("down idle*5 enter*5 up idle*5 enter*5", playRounds * 2) +
-           "idle*300";
-}
-
-struct Peer {
-    ScratchDrive drive;
-    int status = -1;
-    std::string state, errors, recorded;
-};
-
 // Runs `korvalix --headless` as host and as guest at once, each with its script.
 void playTogether(Peer& host, const std::string& hostKeys, Peer& guest, const std::string& guestKeys,
                   std::vector<std::string> hostExtra = {}, std::vector<std::string> guestExtra = {}) {
     const std::string port = std::to_string(freeUdpPort());
-    auto run = [](Peer& peer, const std::string& keys, std::vector<std::string> arguments) {
-        writeFileBytes(peer.drive.beside("keys.txt"), keys + "\n");
-        std::vector<std::string> command = {korvalixBinary().string(), "--headless",
-                                            "--drive", peer.drive.path().string(),
-                                            "--script", peer.drive.beside("keys.txt").string(),
-                                            "--dump-state", peer.drive.beside("state.json").string(),
-                                            "--record", peer.drive.beside("recorded.txt").string()};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        CommandFiles files;
-        files.errors = peer.drive.beside("stderr.txt");
-        peer.status = runCommand(command, files);
-        peer.state = fileBytes(peer.drive.beside("state.json"));
-        peer.errors = fileBytes(peer.drive.beside("stderr.txt"));
-        peer.recorded = fileBytes(peer.drive.beside("recorded.txt"));
-    };
     hostExtra.insert(hostExtra.begin(), {"--host", port});
     guestExtra.insert(guestExtra.begin(), {"--join", "127.0.0.1:" + port});
-    std::thread hosting([&] { run(host, hostKeys, hostExtra); });
+    std::thread hosting([&] { host.run(hostKeys, hostExtra); });
     // The host is listening within moments; the guest tries for ten seconds anyway.
     usleep(100000);
-    run(guest, guestKeys, guestExtra);
+    guest.run(guestKeys, guestExtra);
     hosting.join();
 }
 

@@ -15,9 +15,18 @@ function scratchFolder(prefix = 'korvalix-server-test-') {
 
 // Starts korvalix-server and resolves once it listens, with its URL.
 function startServer(args = [], { data = scratchFolder(), env = {} } = {}) {
-  const child = spawn(serverProgram,
-    ['--port', '0', '--data', data, '--game', gameProgram, '--drive', shippedDrive, ...args],
-    { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
+  return startProgram(['--port', '0', '--data', data, '--game', gameProgram, '--drive', shippedDrive, ...args],
+    /korvalix-server: (http:\/\/[^\s]+)/, { data, env });
+}
+
+// `korvalix-server verify`: workers only, on the database given.
+function startWorkers(database, count = 1) {
+  return startProgram(['verify', '--database', database, '--workers', String(count), '--game', gameProgram,
+    '--drive', shippedDrive], /korvalix-server: (verifying)/, {});
+}
+
+function startProgram(args, ready, { data = null, env = {} }) {
+  const child = spawn(serverProgram, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   return new Promise((resolve, reject) => {
@@ -25,7 +34,7 @@ function startServer(args = [], { data = scratchFolder(), env = {} } = {}) {
     const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error(`no start: ${stderr}`)); }, 20000);
     child.stdout.on('data', (chunk) => {
       stdout += chunk;
-      const found = /korvalix-server: (http:\/\/[^\s]+)/.exec(stdout);
+      const found = ready.exec(stdout);
       if (found) {
         clearTimeout(timer);
         resolve({
@@ -69,7 +78,7 @@ function rawRequest(url, text) {
   });
 }
 
-module.exports = { serverProgram, gameProgram, shippedDrive, scratchFolder, startServer, getJson, postJson, rawRequest };
+module.exports = { startWorkers, serverProgram, gameProgram, shippedDrive, scratchFolder, startServer, getJson, postJson, rawRequest };
 
 // A ticket, aged in the store by `ageSeconds` (as if the game had been played
 // that long), and a run submitted with it.

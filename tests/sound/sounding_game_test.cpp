@@ -148,7 +148,7 @@ TEST_F(SoundingGame, EnemiesBlowUpWithTheirExplosionEffectsHeardInTheMix) {
     Game game(drive->path());
     game.fixedSeed = 1;
     game.soundRequested = true;
-    game.machine.keyboard.useScript(parseKeyScript(toTheFirstMission + playKeys).tokens);
+    game.machine.keyboard.useScript(parseKeyScript(toTheFirstMission + playKeys).runs);
     Capture capture;
     SoundSystem sound(capture);
     sound.attach(game.machine);

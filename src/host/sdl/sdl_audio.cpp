@@ -4,7 +4,11 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "sound/fm_sound.hpp"
 
@@ -31,20 +35,37 @@ namespace {
 
 // The audio libraries under SDL (ALSA, PulseAudio, JACK) write their own
 // complaints on stderr when they find no device; the player gets one line of
-// ours instead.
+// ours instead. Windows names the null device NUL and its descriptor calls
+// carry an underscore.
+#ifdef _WIN32
+constexpr const char* nullDevice = "NUL";
+constexpr int stderrNumber = 2;
+int duplicate(int fd) { return ::_dup(fd); }
+int duplicateOnto(int fd, int onto) { return ::_dup2(fd, onto); }
+int openNull() { return ::_open(nullDevice, _O_WRONLY | _O_NOINHERIT); }
+void closeDescriptor(int fd) { ::_close(fd); }
+#else
+constexpr const char* nullDevice = "/dev/null";
+constexpr int stderrNumber = STDERR_FILENO;
+int duplicate(int fd) { return ::dup(fd); }
+int duplicateOnto(int fd, int onto) { return ::dup2(fd, onto); }
+int openNull() { return ::open(nullDevice, O_WRONLY | O_CLOEXEC); }
+void closeDescriptor(int fd) { ::close(fd); }
+#endif
+
 class QuietStderr {
 public:
     QuietStderr() {
         std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
+        saved_ = duplicate(stderrNumber);
+        const int null = openNull();
+        if (saved_ >= 0 && null >= 0) duplicateOnto(null, stderrNumber);
+        if (null >= 0) closeDescriptor(null);
     }
     ~QuietStderr() {
         if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
+        duplicateOnto(saved_, stderrNumber);
+        closeDescriptor(saved_);
     }
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "host/local_time.hpp"
 #include "host/png_writer.hpp"
 #include "host/stop_signals.hpp"
 #include "host/screen_image.hpp"
@@ -17,6 +18,7 @@
 #include "platform/failure.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/screen.hpp"
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 
@@ -71,8 +73,8 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     // The name the desktop knows the program by, that of its desktop file:
     // the X class and the Wayland app id. SDL reads them from the
     // environment as its video starts; a player's own values stay.
-    setenv("SDL_VIDEO_X11_WMCLASS", desktopId, 0);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktopId, 0);
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", desktopId, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktopId, 0);
     const char* askedDriver = SDL_getenv("SDL_VIDEODRIVER");
     const bool display = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
     // Without a GPU, OpenGL is Mesa's software rasteriser inside this
@@ -419,8 +421,7 @@ void SdlHost::takeScreenshot() {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = localTime(now);
     char name[64];
     std::strftime(name, sizeof name, "korvalix-%Y%m%d-%H%M%S", &local);
     std::filesystem::path path = folder / (std::string(name) + ".png");
@@ -431,7 +432,7 @@ void SdlHost::takeScreenshot() {
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &width, &height);
     const int factor = surface_ ? surface_->factor() : wholeFactor(width, height);
     if (!writePng(path, fourByThree(renderScreen(*shown_), factor))) return;
-    std::fprintf(stderr, "korvalix: screenshot %s\n", path.c_str());
+    std::fprintf(stderr, "korvalix: screenshot %s\n", utf8Of(path).c_str());
     screenshotShownUntil_ = SDL_GetTicks() + 2000;
     showTitle(SDL_GetTicks());
 }

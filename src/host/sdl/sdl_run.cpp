@@ -9,6 +9,7 @@
 #include "host/sdl/sdl_host.hpp"
 #include "host/sdl/sdl_remap.hpp"
 #include "host/settings_file.hpp"
+#include "platform/wide_text.hpp"
 
 namespace korvalix {
 
@@ -38,7 +39,7 @@ int runWindow(Options options) {
     const int status = runKorvalix(options, host, audio && audio->opened() ? &*audio : nullptr,
                                    [&host](const Game* game) { host.watch(game); });
     if (host.changedWindow() != WindowSettings{} && !saveWindowSettings(path, host.changedWindow()))
-        std::fprintf(stderr, "korvalix: could not write the window's size to %s\n", path.c_str());
+        std::fprintf(stderr, "korvalix: could not write the window's size to %s\n", utf8Of(path).c_str());
     return status;
 }
 

@@ -13,6 +13,7 @@ namespace korvalix {
 
 namespace {
 
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORVALIX_HAVE_X11)
 // WM_NAME is Latin-1 text: the em dash becomes a plain dash there.
 std::string latin1Title(std::string_view title) {
     std::string out;
@@ -30,7 +31,6 @@ std::string latin1Title(std::string_view title) {
     return out;
 }
 
-#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORVALIX_HAVE_X11)
 bool x11Window(SDL_Window* window, Display*& display, Window& xwindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

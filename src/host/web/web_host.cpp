@@ -26,6 +26,8 @@ EM_JS(int, korvalixPad, (float* axes), {
     HEAPF32[(axes >> 2) + 1] = pad.y;
     return pad.buttons;
 });
+// How many times real time the game runs: 1, or more while a watched run is fast-forwarded.
+EM_JS(double, korvalixPace, (), { return KorvalixPage.pace ? KorvalixPage.pace() : 1; });
 EM_JS(void, korvalixDraw, (const uint32_t* pixels, int width, int height, int now), {
     const bytes = HEAPU8.slice(pixels, pixels + width * height * 4);
     KorvalixPage.draw(new Uint8ClampedArray(bytes.buffer), width, height, now);
@@ -124,7 +126,13 @@ void WebHost::waitUntil(cost::Picos virtualTime) {
         if (now - lastYield_ > longestTurnMilliseconds) yieldToPage(0);
         return;
     }
-    double target = double(virtualTime - virtualAtStart_) / double(cost::millisecond);
+    // A change of pace starts the count again from here.
+    if (double pace = korvalixPace(); pace != pace_) {
+        pace_ = pace;
+        realStart_ = now;
+        virtualAtStart_ = virtualTime;
+    }
+    double target = double(virtualTime - virtualAtStart_) / double(cost::millisecond) / pace_;
     double real = now - realStart_;
     if (real - target > maxLagMilliseconds) {
         realStart_ = now;

@@ -20,12 +20,21 @@ PageRun readPageRun(const std::function<std::optional<std::string>(const char*)>
         else
             run.seed = double(n);
     }
+    if (std::optional<std::string> speed = parameter("speed")) {
+        int n = 0;
+        auto [end, error] = std::from_chars(speed->data(), speed->data() + speed->size(), n);
+        if (error != std::errc() || end != speed->data() + speed->size() || n < 0 || n > 32000)
+            run.problem = "speed needs a whole number from 0 to 32000, not \"" + *speed + "\"";
+        else
+            run.speed = n;
+    }
     run.script = parameter("script");
     run.sound = flag("sound");
     run.fast = flag("fast");
     std::optional<std::string> drive = parameter("drive");
     if (drive && *drive != "saved" && *drive != "bare")
         run.problem = "drive=" + *drive + ": only saved or bare";
+    if (run.speed && (!run.script || drive == "saved")) run.problem = "speed=N is for a script on a fresh drive";
     if (drive == "bare")
         run.drive = PageDrive::bare;
     else if (run.script && drive != "saved")

@@ -8,7 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/game.hpp"
+#include "host/dumps.hpp"
+#include "host/key_script.hpp"
 #include "host/options.hpp"
+#include "host/version.hpp"
 #include "host/player_drive.hpp"
 #include "host/run.hpp"
 #include "host/web/web_audio.hpp"
@@ -25,6 +29,10 @@ EM_JS(char*, korvalixParameter, (const char* name), {
     return text;
 });
 EM_JS(void, korvalixSaveDrive, (), { KorvalixPage.saveDrive(); });
+// A game ended with a score: the page may offer the run so far to the hall of fame.
+EM_JS(void, korvalixGameEnded, (const char* run), {
+    if (KorvalixPage.gameEnded) KorvalixPage.gameEnded(JSON.parse(UTF8ToString(run)));
+});
 EM_JS(void, korvalixFinish, (int status, const char* state), {
     KorvalixPage.finish(status, state ? UTF8ToString(state) : null);
 });
@@ -61,6 +69,31 @@ fs::path freshDrive(bool withPointerFile) {
     return drive;
 }
 
+namespace {
+
+// speed.cfg of a drive, as the run begins; -1 when it cannot be read.
+int startingSpeed(const fs::path& drive) {
+    std::ifstream in(drive / "KORVALIX" / "speed.cfg");
+    int speed = -1;
+    return in >> speed ? speed : -1;
+}
+
+// What the hall of fame needs of the run when a game ends: the keys so far
+// (with the seed), the speed it began with, the sound switch and the build.
+std::string runSoFar(const Game& game, int speed, bool sound) {
+    const GameEnd end = gameEndOf(game);
+    std::string build = versionText();
+    build = build.substr(0, build.find('\n'));
+    std::string json = "{\"score\":" + std::to_string(end.score) + ",\"players\":" + std::to_string(end.players) +
+                       ",\"speed\":" + std::to_string(speed) + ",\"sound\":" + (sound ? "true" : "false") +
+                       ",\"build\":" + jsonString(build) + ",\"names\":[";
+    for (std::size_t i = 0; i < end.names.size(); ++i) json += (i ? "," : "") + jsonString(end.names[i]);
+    json += "],\"script\":" + jsonString(writeKeyScript(game.machine.keyboard.recorded(), game.fixedSeed)) + "}";
+    return json;
+}
+
+}  // namespace
+
 int runPage() {
     const PageRun page = readPageRun(pageParameter);
     if (!page.problem.empty()) {
@@ -81,13 +114,25 @@ int runPage() {
         korvalixSaveDrive();
     } else {
         options.drive = freshDrive(page.drive == PageDrive::fresh);
+        // speed.cfg as the game writes it: sign or blank, digits, blank, CR LF.
+        if (page.speed)
+            std::ofstream(*options.drive / "KORVALIX" / "speed.cfg", std::ios::binary) << " " << *page.speed << " \r\n";
     }
+
+    // A live game records itself from the start, so that a game that ends
+    // with a score can be sent as a run.
+    if (!page.script) options.record = "/run/recorded.txt";
+    const int speed = startingSpeed(*options.drive);
+    const bool sound = page.sound;
 
     WebHostSettings settings;
     settings.paced = !page.fast;
     WebHost host(settings);
     WebAudio audio;
-    return runKorvalix(options, host, page.sound ? &audio : nullptr);
+    auto gameEnded = [&](const Game& game) {
+        if (!page.script) korvalixGameEnded(runSoFar(game, speed, sound).c_str());
+    };
+    return runKorvalix(options, host, page.sound ? &audio : nullptr, {}, gameEnded);
 }
 
 int finishPage(const std::function<int()>& run) {

@@ -3,6 +3,8 @@
 // screen, the whole game record as JSON, and a screenshot.
 #include <filesystem>
 #include <string>
+
+#include "host/host_file.hpp"
 #include <vector>
 
 namespace korvalix {
@@ -13,6 +15,8 @@ struct Game;
 // palette (0..63); text mode: 4000 bytes of character and attribute pairs.
 std::string screenDump(const Game& game);
 std::string stateJson(const Game& game);
+// Text as a JSON string, quotes included: bytes outside printable ASCII as \u00XX.
+std::string jsonString(const std::string& text);
 
 // One end of a game with its score, as --game-ends lists them.
 struct GameEnd {
@@ -25,6 +29,5 @@ struct GameEnd {
 std::string gameEndsJson(const std::vector<GameEnd>& ends, double virtualSeconds, bool timeRanOut);
 GameEnd gameEndOf(const Game& game);
 
-bool writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace korvalix

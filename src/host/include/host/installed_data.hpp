@@ -18,6 +18,10 @@ struct MissingInstalledData : std::runtime_error {
 // the game never lays out an empty drive.
 std::filesystem::path installedData();
 
+// The running program's own file (empty when the system will not say):
+// /proc/self/exe on Linux, GetModuleFileNameW on Windows.
+std::filesystem::path programPath();
+
 // The same search from a given program path and $KORVALIX_DATA value (empty: unset).
 std::filesystem::path installedData(const std::filesystem::path& program, const std::filesystem::path& override);
 

@@ -3,7 +3,9 @@
 // game. Plain text; `#` starts a comment; tokens are separated by blanks and
 // line ends. A token is a key name (esc enter tab backspace space left right
 // up down insert delete quote), `idle`, any other single printable character,
-// "TEXT" (each character its key), TOKEN*N (N times), and seed=N first.
+// "TEXT" (each character its key), TOKEN*N (N times), and seed=N first
+// (a finite number).
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,9 +17,17 @@
 namespace korvalix {
 
 struct KeyScript {
-    std::vector<ScriptToken> tokens;
+    std::vector<ScriptRun> runs;  // each token with its repeat count, never expanded
     std::optional<double> seed;
+
+    uint64_t keyCount() const;
+    // Every key in order, for a script known to be short (tests).
+    std::vector<ScriptToken> expanded() const;
 };
+
+// The most keys one script may stand for, repeats counted: about 4.5 years of
+// polls at 70 a second. A script beyond it is refused (status 2).
+inline constexpr uint64_t largestScriptKeys = 10'000'000'000;
 
 // A script that cannot be read: the message names the line and the token.
 struct ScriptError : std::runtime_error {

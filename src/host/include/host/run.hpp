@@ -17,8 +17,11 @@ struct Game;
 // and an output that opened) the FM chip answers the ports and its sound,
 // rendered in virtual time, goes to `audio` at every sync of the machine.
 // `watch` learns of the game once it stands, and of its end (null).
+// `gameEnded` hears of every end of a game with a score (the page offers it
+// to the hall of fame).
 int runKorvalix(const Options& options, Host& host, AudioOutput* audio = nullptr,
-                const std::function<void(const Game*)>& watch = {});
+                const std::function<void(const Game*)>& watch = {},
+                const std::function<void(const Game&)>& gameEnded = {});
 
 // Written by both hosts: the screenshot of what is on the screen now.
 bool writeScreenshot(const Game& game, const std::filesystem::path& path);

@@ -8,7 +8,7 @@ namespace korvalix {
 
 // The pictures folder as `xdg-user-dir PICTURES` gives it: XDG_PICTURES_DIR
 // of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config by default), else ~/Pictures;
-// then Korvalix/ inside it.
+// then Korvalix/ inside it. On Windows: Korvalix\ in the known Pictures folder.
 std::filesystem::path screenshotFolder();
 
 // The XDG_PICTURES_DIR line of a user-dirs.dirs file, $HOME expanded;

@@ -55,7 +55,8 @@ Settings parseSettings(std::string_view text, std::string_view fileName, const H
 // goes at the end of its section, a missing section at the end.
 std::string withWindowSettings(std::string_view text, const WindowSettings& changed);
 
-// $XDG_CONFIG_HOME/korvalix/korvalix.ini, or ~/.config/korvalix/korvalix.ini.
+// $XDG_CONFIG_HOME/korvalix/korvalix.ini, or ~/.config/korvalix/korvalix.ini;
+// on Windows %APPDATA%\Korvalix\korvalix.ini.
 std::filesystem::path settingsPath();
 
 // Reads the file, printing its warnings on stderr; writes the commented

@@ -101,6 +101,7 @@ private:
     void handleHello(PeerId peer, const Hello& hello);
     void takeKeys(const Keys& keys);
     void publishUpTo(uint64_t tick);
+    bool handCounts() const;
     void gatherLocal(SyncCause cause);
     void localEnded();
     void deliverUpTo(uint64_t tick, Keyboard& keyboard);

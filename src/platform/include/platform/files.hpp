@@ -88,7 +88,8 @@ public:
     std::string currentDirectory() const;
 
 private:
-    struct Channel;
+    struct Channel;      // what every drive's channel holds (files_channel.hpp)
+    struct HostChannel;  // the host file behind it, one kind a platform
     Channel& reading();  // the open channel, for input or binary reads
     Channel& writing();  // the open channel, for output
     struct Place;

@@ -46,13 +46,17 @@ public:
 // next poll or wait.
 class ScriptKeys : public KeySource {
 public:
-    explicit ScriptKeys(std::vector<ScriptToken> tokens) : tokens_(std::move(tokens)) {}
+    explicit ScriptKeys(std::vector<ScriptRun> runs);
+    explicit ScriptKeys(const std::vector<ScriptToken>& tokens);
     void feed(Keyboard& keyboard, SyncCause cause) override;
     void beginTimedWait() override;
 
 private:
-    std::vector<ScriptToken> tokens_;
-    std::size_t position_ = 0;
+    bool usedUp() const { return run_ >= runs_.size(); }
+    std::vector<ScriptRun> runs_;
+    std::size_t run_ = 0;      // the run being played
+    std::size_t key_ = 0;      // its next key
+    uint64_t timesDone_ = 0;   // its repeats played through
 };
 
 // Any source, recorded: every answer becomes a token of a script that

@@ -1,6 +1,8 @@
 #pragma once
 // What one keyboard poll returns, and the keys the game names.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvalix {
 
@@ -37,6 +39,14 @@ inline const KeyString pause = "p";
 // One token of a key script: a key, or `idle` (no key).
 struct ScriptToken {
     KeyString key;  // empty = idle
+};
+
+// A token of a script with its repeat count: its keys in order (one key, or
+// each character of a "TEXT"), `times` over. A script is kept as its runs,
+// so that it costs what its text does, however many keys it stands for.
+struct ScriptRun {
+    std::vector<KeyString> keys;
+    uint64_t times = 1;
 };
 
 }  // namespace korvalix

@@ -29,6 +29,7 @@ public:
     void useSource(std::unique_ptr<KeySource> source);
     // Take keys from a script instead of the host: one token per poll.
     void useScript(std::vector<ScriptToken> tokens);
+    void useScript(std::vector<ScriptRun> runs);
     // Record what the game polls from now on, as a script that replays it:
     // the source in use is wrapped in a RecordingKeys.
     void startRecording();

@@ -47,6 +47,10 @@ struct RunView {
     std::string status;  // queued, verified or refused
     std::string reason;
     std::vector<GameResult> results;
+    // What a replay of it needs beside the script (watching it in the page).
+    int64_t seed = 0;
+    int speed = 0;
+    bool sound = false;
 };
 
 struct ScoreRow {

@@ -41,6 +41,7 @@ private:
     double lastYield_ = 0;
     double realStart_ = 0;         // the page's clock at virtual time virtualAtStart_
     cost::Picos virtualAtStart_ = 0;
+    double pace_ = 1;              // virtual time per real time
     unsigned padHeld_ = 0;         // bit per PadButton, for presses rather than holds
 };
 

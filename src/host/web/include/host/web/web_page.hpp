@@ -6,6 +6,7 @@
 //   fast=1        a scripted run at the headless pace instead of a live game's
 //   drive=saved   a scripted run on the player's own drive instead of a fresh copy
 //   drive=bare    a fresh copy without the pointer file: the install dialog comes first
+//   speed=N       a fresh copy whose speed.cfg holds N (a watched run began with it)
 // Without a script the game is live and plays on the player's own drive.
 #include <functional>
 #include <optional>
@@ -24,6 +25,7 @@ struct PageRun {
     bool sound = false;
     bool fast = false;
     PageDrive drive = PageDrive::saved;
+    std::optional<int> speed;
     std::string problem;  // a parameter that cannot be used: the run ends with status 2
 };
 

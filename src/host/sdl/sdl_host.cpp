@@ -59,6 +59,16 @@ bool invisibleVideo() {
     return name == "offscreen" || name == "dummy" || name == "evdev";
 }
 
+// X11 and Wayland name their display in the environment; Windows and macOS
+// always have one.
+bool displayNamed() {
+#if defined(_WIN32) || defined(__APPLE__)
+    return true;
+#else
+    return SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+#endif
+}
+
 void sayNoDisplay() {
     std::fprintf(stderr,
                  "korvalix: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set);\n"
@@ -76,7 +86,7 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", desktopId, 0);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktopId, 0);
     const char* askedDriver = SDL_getenv("SDL_VIDEODRIVER");
-    const bool display = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+    const bool display = displayNamed();
     // Without a GPU, OpenGL is Mesa's software rasteriser inside this
     // process, and costs far more than drawing on the window's own surface.
     // A renderer the player names (SDL_RENDER_DRIVER) is used as named.

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +23,7 @@ bool softwareRenderer(std::string_view glRenderer) {
     return false;
 }
 
+#ifndef _WIN32
 namespace {
 
 // What a hidden window's OpenGL context says it renders with.
@@ -42,7 +45,13 @@ bool askOpenGl() {
 
 }  // namespace
 
+#endif
+
 bool openGlIsSoftware() {
+#ifdef _WIN32
+    // SDL draws with Direct3D there, never through Mesa's rasteriser.
+    return false;
+#else
     // Asked in a child process of its own: OpenGL, once loaded, stays in a
     // process for good, and Mesa's rasteriser alone would hold some 60 MB of
     // the game's memory for the whole run. The child has ten seconds.
@@ -57,6 +66,7 @@ bool openGlIsSoftware() {
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR) return true;
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
 }
 
 }  // namespace korvalix

@@ -1,10 +1,9 @@
 #include "host/sdl/sdl_window_manager.hpp"
 
-#include <SDL_syswm.h>
-
 #include <string_view>
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(KORVALIX_HAVE_X11)
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif

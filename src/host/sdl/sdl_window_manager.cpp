@@ -38,9 +38,9 @@ bool x11Window(SDL_Window* window, Display*& display, Window& xwindow) {
     xwindow = info.info.x11.window;
     return true;
 }
-#endif
 
 }  // namespace
+#endif
 
 void setWindowTitle(SDL_Window* window, const std::string& title) {
     SDL_SetWindowTitle(window, title.c_str());

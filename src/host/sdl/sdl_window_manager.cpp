@@ -10,9 +10,9 @@
 
 namespace korvalix {
 
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORVALIX_HAVE_X11)
 namespace {
 
-#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORVALIX_HAVE_X11)
 // WM_NAME is Latin-1 text: the em dash becomes a plain dash there.
 std::string latin1Title(std::string_view title) {
     std::string out;

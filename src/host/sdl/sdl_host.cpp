@@ -142,7 +142,6 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     pads_.emplace(settings.pad);
     realStart_ = SDL_GetPerformanceCounter();
     lastMouseMove_ = SDL_GetTicks();
-    shownAt_ = SDL_GetTicks();
 }
 
 bool SdlHost::openRenderer() {
@@ -250,6 +249,9 @@ void SdlHost::pumpInput(Keyboard& keyboard) {
     SDL_Event event;
     pads_->poll(nowMs);
     SDL_PumpEvents();
+    // Events carry the time of the look that found them: the window
+    // manager's first ones come with the first look, however slow the start.
+    if (!firstLook_) firstLook_ = std::max<Uint32>(nowMs, 1);
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         switch (event.type) {
             case SDL_QUIT: throw ProgramEnd{0};
@@ -363,7 +365,7 @@ void SdlHost::windowEvent(const SDL_WindowEvent& event) {
     // fullscreen, the size is the window manager's too.
     if (event.event != SDL_WINDOWEVENT_RESIZED) return;
     if (sizedByWindowManager_) return;
-    if (!SDL_TICKS_PASSED(event.timestamp, shownAt_ + windowManagerMs)) {
+    if (!SDL_TICKS_PASSED(event.timestamp, firstLook_ + windowManagerMs)) {
         sizedByWindowManager_ = true;
         return;
     }

@@ -39,6 +39,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -159,12 +160,13 @@ int folderOf(intptr_t handle) { return static_cast<int>(handle); }
 // A name for a temporary that no other writer on any machine sharing the
 // folder picks: the process, the moment and a random part.
 std::string uniqueSuffix() {
-    static std::random_device device;
-    static uint64_t counter = 0;
+    static std::atomic<uint64_t> counter{0};
+    // Drawn once a process; the counter and the moment tell its names apart.
+    static const unsigned random = std::random_device{}();
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     char text[64];
     std::snprintf(text, sizeof text, "%ld-%llx-%08x", static_cast<long>(::getpid()),
-                  static_cast<unsigned long long>(now) ^ (++counter << 48), device());
+                  static_cast<unsigned long long>(now) ^ (++counter << 48), random);
     return text;
 }
 
@@ -378,7 +380,12 @@ void removeStaleTemporaries(const HostFolder& folder, std::string_view target) {
 }
 
 DriveLock::DriveLock(const HostFolder& drive, std::chrono::milliseconds patience) {
-    if (!drive.valid()) return;
+    // A drive that cannot be opened has no tables to guard: the update
+    // fails on its own, as it always has.
+    if (!drive.valid()) {
+        held_ = true;
+        return;
+    }
     // An open of its own, so the lock is this one's and not shared with any
     // other hold on the folder.
     handle_ = ::openat(folderOf(drive.native()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

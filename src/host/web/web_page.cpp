@@ -1,6 +1,10 @@
 #include "host/web/web_page.hpp"
 
+#include <cctype>
 #include <charconv>
+#include <utility>
+
+#include "host/key_script.hpp"
 
 namespace korvalix {
 
@@ -29,12 +33,38 @@ PageRun readPageRun(const std::function<std::optional<std::string>(const char*)>
             run.speed = n;
     }
     run.script = parameter("script");
+    if (run.script) {
+        try {
+            parseKeyScript(*run.script);
+        } catch (const ScriptError& error) {
+            run.problem = std::string("script: ") + error.what();
+        }
+    }
     run.sound = flag("sound");
     run.fast = flag("fast");
+    // The headless pace is for scripts; a live game at it would be over in seconds.
+    if (run.fast && !run.script) {
+        run.fast = false;
+        run.note = "fast=1 is only for a script=; this live game runs at the live pace";
+    }
     std::optional<std::string> drive = parameter("drive");
     if (drive && *drive != "saved" && *drive != "bare")
         run.problem = "drive=" + *drive + ": only saved or bare";
     if (run.speed && (!run.script || drive == "saved")) run.problem = "speed=N is for a script on a fresh drive";
+    // Online: a room of the server the page came from.
+    if (std::optional<std::string> online = parameter("online")) {
+        if (*online == "host") run.hostRoom = true;
+        else run.problem = "online=" + *online + ": only host";
+    }
+    for (auto [name, code] : {std::pair{"join", &run.join}, std::pair{"watch", &run.watch}}) {
+        *code = parameter(name);
+        if (!*code) continue;
+        bool letters = (*code)->size() == 6;
+        for (char c : **code) letters &= std::isalpha(static_cast<unsigned char>(c)) != 0;
+        if (!letters) run.problem = std::string(name) + "=" + **code + ": a room's code is six letters";
+    }
+    if (int(run.hostRoom) + int(bool(run.join)) + int(bool(run.watch)) > 1)
+        run.problem = "online=host, join= and watch= exclude each other";
     if (drive == "bare")
         run.drive = PageDrive::bare;
     else if (run.script && drive != "saved")

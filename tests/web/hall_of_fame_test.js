@@ -69,6 +69,7 @@ test('a game played in the page is submitted, verified, listed and watched to th
   const score = Number(/verified: (\d+) points/.exec(note)[1]);
   assert.ok(score > 0);
 
+  await t.sleep(1100);  // the tables are answered from a copy up to a second old
   await page.goto(new URL('hall-of-fame', server.url).href);
   const row = await page.$$eval('tr', (rows) => rows.map((r) => r.textContent).find((text) => text.includes('Ace')));
   assert.ok(row && row.includes(String(score)), row);

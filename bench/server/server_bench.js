@@ -125,6 +125,7 @@ async function benchStore(kind) {
       const elapsed = (Date.now() - started) / 1000;
       const cpu = cpuSeconds(server.child.pid) - cpuBefore;
       const wrong = store.sql("SELECT COUNT(*) FROM runs WHERE status = 'refused'");
+      if (wrong !== '0') console.log(store.sql("SELECT reason, COUNT(*) FROM runs WHERE status = 'refused' GROUP BY reason"));
       console.log(`${kind.padEnd(10)} ${`verified, ${workers} worker(s)`.padEnd(22)} ${(share / elapsed).toFixed(1).padStart(7)} games/s   ${(share / cpu).toFixed(1)} games per core-second${wrong !== '0' ? `   (${wrong} refused)` : ''}`);
       if (workers === 4) {
         // The tables, read while the server holds a few thousand results.

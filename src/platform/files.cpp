@@ -39,6 +39,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -84,6 +85,16 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Another descriptor of the same open file, closed on exec. The page's C
+// library knows no F_DUPFD_CLOEXEC: there a plain dup, marked after.
+int duplicate(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0 || errno != EINVAL) return copy;
+    const int plain = ::dup(fd);
+    if (plain >= 0) ::fcntl(plain, F_SETFD, FD_CLOEXEC);
+    return plain;
+}
 
 // Opens `name`, one part with no separator, in the folder `folder`, never
 // through a symbolic link and never anywhere but right inside that folder.
@@ -149,12 +160,13 @@ int folderOf(intptr_t handle) { return static_cast<int>(handle); }
 // A name for a temporary that no other writer on any machine sharing the
 // folder picks: the process, the moment and a random part.
 std::string uniqueSuffix() {
-    static std::random_device device;
-    static uint64_t counter = 0;
+    static std::atomic<uint64_t> counter{0};
+    // Drawn once a process; the counter and the moment tell its names apart.
+    static const unsigned random = std::random_device{}();
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     char text[64];
     std::snprintf(text, sizeof text, "%ld-%llx-%08x", static_cast<long>(::getpid()),
-                  static_cast<unsigned long long>(now) ^ (++counter << 48), device());
+                  static_cast<unsigned long long>(now) ^ (++counter << 48), random);
     return text;
 }
 
@@ -185,7 +197,7 @@ HostFolder HostFolder::open(const fs::path& path, bool create) {
 }
 
 HostFolder HostFolder::copy() const {
-    return HostFolder(valid() ? ::fcntl(folderOf(handle_), F_DUPFD_CLOEXEC, 0) : -1);
+    return HostFolder(valid() ? duplicate(folderOf(handle_)) : -1);
 }
 
 HostFolder HostFolder::enter(std::string_view name, bool create) const {
@@ -263,6 +275,10 @@ ReplacingFile::ReplacingFile(const HostFolder& folder, std::string target, const
         // a leftover; it is gone from the folder, so start again.
         struct stat status {};
         if (::fstat(file.get(), &status) == 0 && status.st_nlink == 0) continue;
+        // The new file keeps the old one's permissions (a settings file kept private stays so).
+        struct stat old {};
+        if (::fstatat(dir, target_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(file.get(), old.st_mode & 07777);
         handle_ = file.release();
         return;
     }
@@ -282,17 +298,9 @@ int ReplacingFile::fail(int error) {
 }
 
 int ReplacingFile::write(std::span<const uint8_t> bytes) {
-    if (error_) return error_;
-    while (!bytes.empty()) {
-        if (hooks_ && hooks_->fault)
-            if (const int error = hooks_->fault(FileCall::write)) return fail(error);
-        const ssize_t put = ::write(folderOf(handle_), bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return fail(errno);
-        if (put == 0) return fail(ENOSPC);
-        bytes = bytes.subspan(static_cast<std::size_t>(put));
-    }
-    return 0;
+    const int error = writeAt(end_, bytes);
+    if (!error) end_ += bytes.size();
+    return error;
 }
 
 int ReplacingFile::writeAt(uint64_t offset, std::span<const uint8_t> bytes) {
@@ -321,7 +329,7 @@ int ReplacingFile::commit() {
     // The lock stays on the temporary through the rename (a second
     // descriptor holds it); the close that can report a lost write is
     // checked before the new content takes the name.
-    const int lockHolder = ::fcntl(folderOf(handle_), F_DUPFD_CLOEXEC, 0);
+    const int lockHolder = duplicate(folderOf(handle_));
     const int closeError = faulted(FileCall::close);
     const int closed = ::close(folderOf(std::exchange(handle_, -1)));
     handle_ = lockHolder;
@@ -372,7 +380,12 @@ void removeStaleTemporaries(const HostFolder& folder, std::string_view target) {
 }
 
 DriveLock::DriveLock(const HostFolder& drive, std::chrono::milliseconds patience) {
-    if (!drive.valid()) return;
+    // A drive that cannot be opened has no tables to guard: the update
+    // fails on its own, as it always has.
+    if (!drive.valid()) {
+        held_ = true;
+        return;
+    }
     // An open of its own, so the lock is this one's and not shared with any
     // other hold on the folder.
     handle_ = ::openat(folderOf(drive.native()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -448,7 +461,7 @@ Files::Place Files::locate(std::string_view dosPath) const {
     };
 
     Place place;
-    place.folder = Descriptor(root_.valid() ? ::fcntl(static_cast<int>(root_.native()), F_DUPFD_CLOEXEC, 0) : -1);
+    place.folder = Descriptor(root_.valid() ? duplicate(static_cast<int>(root_.native())) : -1);
     if (!place.folder.valid()) throw Failure(Failure::pathNotFound, dosPathOf(dosPath));
     if (!path.fromRoot) place.names = current_;
     for (const std::string& name : place.names) place.folder = enter(place.folder, name);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "host/player_drive.hpp"
+#include "platform/clock.hpp"
+#include "platform/files.hpp"
 #include "support/limited_child.hpp"
 #include "support/scratch_drive.hpp"
 
@@ -188,6 +190,39 @@ TEST(PlayerDrive, AHugeFileIsNotReadWhole) {
     });
     EXPECT_EQ(result, "quick");
     EXPECT_EQ(fs::file_size(folder / "hlp.f"), 8ull << 30);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("KORVALIX_DATA");
+}
+
+// The drive swapped for a link to an outside copy between the set-up and
+// the game: the game plays in the folder that was laid out.
+TEST(PlayerDrive, TheGamePlaysInTheFolderLaidOut) {
+    const ScratchDrive scratch(ScratchDrive::Start::empty);
+    const fs::path installed = scratch.beside("installed"), data = scratch.beside("data");
+    const fs::path drive = data / "korvalix", outside = scratch.beside("outside");
+    fs::create_directories(installed);
+    writeFileBytes(installed / "alku.gif", "title");
+    writeFileBytes(installed / "speed.cfg", " 2000 \r\n");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("KORVALIX_DATA", installed.c_str(), 1);
+    HostFolder root;
+    ASSERT_EQ(layOutPlayerDrive(&root), drive);
+    fs::create_directories(outside / "KORVALIX");
+    writeFileBytes(outside / "KORVALIX" / "speed.cfg", " 1 \r\n");
+    fs::rename(drive, scratch.beside("parked"));
+    fs::create_directory_symlink(outside, drive);
+
+    Clock clock;
+    Files files(drive, clock);
+    files.holdRoot(std::move(root));
+    files.open("\\KORVALIX\\SPEED.CFG", OpenMode::input);
+    EXPECT_EQ(files.readNumberField(), 2000);
+    files.close();
+    files.open("\\KORVALIX\\SPEED.CFG", OpenMode::output);
+    files.writeNumber(3000);
+    files.close();
+    EXPECT_EQ(fileBytes(outside / "KORVALIX" / "speed.cfg"), " 1 \r\n");
+    EXPECT_EQ(fileBytes(scratch.beside("parked") / "KORVALIX" / "speed.cfg"), " 3000 ");
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("KORVALIX_DATA");
 }

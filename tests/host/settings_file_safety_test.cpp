@@ -42,6 +42,7 @@ TEST(SettingsFileSafety, WriteBackFollowsNoPlantedLinkAndKeepsTheFilesOwnLink) {
     fs::create_directories(outside);
     writeFileBytes(outside / "victim", "the player's own file");
     writeFileBytes(dotfiles / "korvalix.ini", "[window]\nscale = 2\n");
+    fs::permissions(dotfiles / "korvalix.ini", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink(dotfiles / "korvalix.ini", config / "korvalix.ini");
     // Links planted at an older game's temporary, ours and another process's.
     fs::create_symlink(outside / "victim", config / ("korvalix.ini.new-" + std::to_string(::getpid())));
@@ -58,6 +59,8 @@ TEST(SettingsFileSafety, WriteBackFollowsNoPlantedLinkAndKeepsTheFilesOwnLink) {
     EXPECT_EQ(fs::read_symlink(config / "korvalix.ini"), dotfiles / "korvalix.ini");
     EXPECT_EQ(fileBytes(dotfiles / "korvalix.ini"), "[window]\nscale = 2\nwidth = 1000\nheight = 750\n");
     EXPECT_EQ(names(dotfiles), std::vector<std::string>{"korvalix.ini"});
+    // Kept private, as the player had it.
+    EXPECT_EQ(fs::status(dotfiles / "korvalix.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(SettingsFileSafety, OnlyARegularFileOfAtMostAMegabyteIsRead) {

@@ -332,6 +332,38 @@ describe('live play', () => {
     }
   });
 
+  test('a damaged saved entry outside the saved folder never reaches the installed game', async () => {
+    const { context, page, problems } = await t.openPage(browser);
+    try {
+      await page.goto(t.pageAddress(site.url, { fast: '1', drive: 'saved', script: 'idle' }));
+      assert.equal((await t.resultOf(page)).status, 0);
+      await t.sleep(500);
+      // Entries keyed by paths outside /saved, as a damaged or foreign
+      // database may hold them: the title picture and a climb out of /saved.
+      await page.evaluate(() => new Promise((resolve, reject) => {
+        const open = indexedDB.open('/saved');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const transaction = db.transaction(['FILE_DATA'], 'readwrite');
+          const store = transaction.objectStore('FILE_DATA');
+          const garbage = { timestamp: new Date(), mode: 33188, contents: new Uint8Array([1, 2, 3]) };
+          store.put(garbage, '/installed/KORVALIX/alku.gif');
+          store.put(garbage, '/saved/../installed/KORVALIX/selitys.gif');
+          transaction.oncomplete = () => { db.close(); resolve(); };
+          transaction.onerror = () => reject(transaction.error);
+        };
+      }));
+      await page.goto(t.pageAddress(site.url, { fast: '1', drive: 'saved', script: 'idle' }));
+      const result = await t.resultOf(page);
+      assert.equal(result.status, 0);
+      assert.equal(result.state.picture, 'alku.gif');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('once loaded, the page plays offline', async () => {
     const { context, page, problems } = await t.openPage(browser);
     try {

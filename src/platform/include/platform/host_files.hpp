@@ -105,7 +105,7 @@ public:
     const std::string& temporaryName() const { return temporary_; }
 
     // Each returns 0 or the errno that stopped it (and keeps it in error()).
-    int write(std::span<const uint8_t> bytes);
+    int write(std::span<const uint8_t> bytes);                     // after what was written
     int writeAt(uint64_t offset, std::span<const uint8_t> bytes);  // over what was written
     int commit();
 
@@ -114,6 +114,7 @@ private:
     HostFolder folder_;
     std::string target_, temporary_;
     intptr_t handle_ = -1;  // the temporary, locked while it is written
+    uint64_t end_ = 0;      // where write() goes on
     const FilesHooks* hooks_ = nullptr;
     int error_ = 0;
     bool committed_ = false;

@@ -33,7 +33,9 @@ const KorvalixOnline = (() => {
     button.hidden = true;
     note = document.createElement('span');
     note.id = 'online-note';
-    controls.append(button, note);
+    const hint = document.getElementById('hint');
+    controls.insertBefore(button, hint);
+    controls.insertBefore(note, hint);
   }
 
   // Only korvalix-server marks its files so; asking a plain web server for a
@@ -53,7 +55,7 @@ const KorvalixOnline = (() => {
     const hall = document.createElement('a');
     hall.href = '/hall-of-fame';
     hall.textContent = 'hall of fame';
-    controls.append(hall);
+    controls.insertBefore(hall, document.getElementById('hint'));
   }
 
   async function fetchReplay() {

@@ -75,20 +75,49 @@ function cpuSeconds(rootPid) {
 }
 
 const playSeconds = 30;
+const idleSeconds = 20;
 
-async function pageCpuShare(browser, site) {
+// The CPU share of all of Chromium's processes over `seconds`, with one page
+// open in the state `reach` brings it to.
+async function cpuShareOf(browser, seconds, reach) {
   const { context, page } = await t.openPage(browser);
-  const script = t.script('long_game.txt');
-  await page.goto(t.pageAddress(site.url, { script }));
-  await t.sleep(2000);  // past loading
+  await reach(page);
   const pid = browser.process().pid;
   const before = cpuSeconds(pid);
-  await t.sleep(playSeconds * 1000);
+  await t.sleep(seconds * 1000);
   const used = cpuSeconds(pid) - before;
-  const frames = await page.evaluate('window.korvalixResult');
+  const ended = await page.evaluate('window.korvalixResult !== undefined');
   await context.close();
-  console.log(`page, ${playSeconds} s of scripted play: ${(100 * used / playSeconds).toFixed(1)} % of one core` +
-              ` (all of Chromium's processes)${frames ? ' - the script ended early' : ''}`);
+  return { share: 100 * used / seconds, ended };
+}
+
+async function pageCpuShares(browser, site) {
+  const title = t.nativeRun({ script: 'idle*3', seed: 1 });
+  const toTitle = async (page) => {
+    await page.goto(site.url);
+    await t.waitForPicture(page, title.png);
+    await t.sleep(1000);  // past loading
+  };
+  const idle = await cpuShareOf(browser, idleSeconds, toTitle);
+  console.log(`page, ${idleSeconds} s on the still title: ${idle.share.toFixed(1)} % of one core (all of Chromium's processes)`);
+  const paused = await cpuShareOf(browser, idleSeconds, async (page) => {
+    await toTitle(page);
+    await page.focus('canvas');
+    await t.press(page, ['ArrowLeft', 'ArrowLeft', 'ArrowLeft', 'Enter', 'Space']);
+    await page.keyboard.type('Ace', { delay: 80 });
+    await t.press(page, ['Enter', 'Space']);
+    await t.sleep(1500);
+    await t.press(page, ['p']);
+    await t.sleep(500);
+  });
+  console.log(`page, ${idleSeconds} s in pause: ${paused.share.toFixed(1)} % of one core`);
+  title.cleanUp();
+  const play = await cpuShareOf(browser, playSeconds, async (page) => {
+    await page.goto(t.pageAddress(site.url, { script: t.script('long_game.txt') }));
+    await t.sleep(2000);  // past loading
+  });
+  console.log(`page, ${playSeconds} s of scripted play: ${play.share.toFixed(1)} % of one core` +
+              `${play.ended ? ' - the script ended early' : ''}`);
 }
 
 async function windowCpuShare() {
@@ -126,7 +155,7 @@ async function windowCpuShare() {
   const site = await t.startSite();
   try {
     await timeToTitle(browser, site);
-    await pageCpuShare(browser, site);
+    await pageCpuShares(browser, site);
   } finally {
     await browser.close();
     site.server.close();

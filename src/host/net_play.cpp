@@ -21,6 +21,7 @@
 #include "host/version.hpp"
 #include "net/enet_transport.hpp"
 #include "net/handshake.hpp"
+#include "net/relay_transport.hpp"
 #include "platform/last_words.hpp"
 
 namespace korvalix {
@@ -122,7 +123,8 @@ fs::path scratchFolder() {
 }
 
 // Between the machine and its host: a machine catching up replays at full
-// speed, unseen, and the host's pacing goes on from where it stopped.
+// speed, unseen, and the host's pacing goes on from where it stopped; the
+// time spent waiting for the other machine is let pass, not raced after.
 class CatchUpHost final : public Host {
 public:
     explicit CatchUpHost(Host& inner) : inner_(inner) {}
@@ -134,9 +136,10 @@ public:
     }
     void waitUntil(cost::Picos virtualTime) override {
         last_ = virtualTime;
-        if (!catching_) inner_.waitUntil(virtualTime - jumped_);
+        if (!catching_) inner_.waitUntil(virtualTime - jumped_ + waited_);
     }
     void showStatus(const std::string& text) override { inner_.showStatus(text); }
+    void waited(int64_t milliseconds) { waited_ += milliseconds * cost::millisecond; }
     void catchUp(bool on) {
         if (on == catching_) return;
         catching_ = on;
@@ -147,7 +150,7 @@ public:
 private:
     Host& inner_;
     bool catching_ = false;
-    cost::Picos last_ = 0, began_ = 0, jumped_ = 0;
+    cost::Picos last_ = 0, began_ = 0, jumped_ = 0, waited_ = 0;
     unsigned skipped_ = 0;
 };
 
@@ -172,6 +175,8 @@ struct NetPlay::Parts {
     std::optional<uint64_t> flipBitAt;
     std::unique_ptr<CatchUpHost> pacer;
     Start offer;  // host: what a guest or spectator gets
+    std::string waiting;  // host: what to tell while no guest has come
+    std::string room;     // host through the relay: the room's code
     bool hostLeft = false;
     std::string folder = "KORVALIX";
 };
@@ -190,6 +195,34 @@ std::unique_ptr<NetPlay> NetPlay::open(const Options& options) {
     parts->flipBitAt = options.netFlipBitAt;
     if (options.netBuild) parts->build = *options.netBuild;
     std::string problem;
+    if (options.relay) {
+        parts->seat = options.netHost ? Seat::host : options.join ? Seat::guest : Seat::spectator;
+        const auto ask = options.netHost ? RelayTransport::Ask::create
+                         : options.join  ? RelayTransport::Ask::join
+                                         : RelayTransport::Ask::watch;
+        const std::string code = options.netHost ? "" : options.join ? *options.join : *options.watch;
+        RelayRoom room;
+        auto transport = RelayTransport::open(*options.relay, ask, code, joinTimeoutMs, problem, room);
+        if (!transport) {
+            say(problem);
+            return nullptr;
+        }
+        if (options.netHost) {
+            parts->waiting = "room " + room.code + ": the second pilot opens " + room.link;
+            say(parts->waiting + " or plays korvalix --relay " + *options.relay + " --join " + room.code);
+            parts->room = room.code;
+            parts->transport = std::move(transport);
+            return std::unique_ptr<NetPlay>(new NetPlay(std::move(parts)));
+        }
+        parts->joined = joinSession(*transport, parts->build, parts->seat == Seat::spectator, joinTimeoutMs,
+                                    problem, stopRequested);
+        if (!parts->joined) {
+            say(problem);
+            return nullptr;
+        }
+        parts->transport = std::move(transport);
+        return std::unique_ptr<NetPlay>(new NetPlay(std::move(parts)));
+    }
     if (options.netHost) {
         parts->seat = Seat::host;
         const uint16_t port = options.hostPort.value_or(defaultPort);
@@ -199,6 +232,7 @@ std::unique_ptr<NetPlay> NetPlay::open(const Options& options) {
             return nullptr;
         }
         const uint16_t bound = transport->port();
+        parts->waiting = "waiting for a second pilot: korvalix --join " + addressesToGive(bound);
         say("waiting for a second pilot on UDP port " + std::to_string(bound) +
             "; they join with: korvalix --join " + addressesToGive(bound));
         parts->transport = std::move(transport);
@@ -294,6 +328,7 @@ bool NetPlay::attach(Game& game, Host& host, std::unique_ptr<KeySource> local) {
     hooks.status = [&host](const std::string& text) { host.showStatus(text); };
     hooks.keepAlive = [&host, &machine] { host.pumpInput(machine.keyboard); };
     hooks.catchingUp = [pacer = p.pacer.get()](bool on) { pacer->catchUp(on); };
+    hooks.waited = [pacer = p.pacer.get()](int64_t milliseconds) { pacer->waited(milliseconds); };
     hooks.note = [](const std::string& line) { say(line); };
     const std::string seatName = p.seat == Seat::host ? "host" : p.seat == Seat::guest ? "guest" : "spectator";
     hooks.desync = [this, &game, seatName](uint64_t) {
@@ -325,7 +360,9 @@ bool NetPlay::attach(Game& game, Host& host, std::unique_ptr<KeySource> local) {
     // The merged stream is what the game played: always at hand for a desync report.
     machine.keyboard.startRecording();
     if (p.seat == Seat::host) {
+        host.showStatus(p.waiting);
         if (!session.waitForGuest(stopRequested)) return false;
+        host.showStatus("");
         say("the second pilot joined");
     }
     return true;

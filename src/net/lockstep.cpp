@@ -77,12 +77,15 @@ void Lockstep::say(const std::string& status) {
 }
 
 bool Lockstep::waitForGuest(const std::function<bool()>& stop) {
+    const int64_t began = nowMs();
     while (!other_) {
         if (stop && stop()) return false;
         if (hooks_.keepAlive) hooks_.keepAlive();
         service(50);
     }
     lastHeard_ = nowMs();
+    pending_.clear();  // what was typed before the game began is no part of it
+    if (hooks_.waited) hooks_.waited(nowMs() - began);
     return true;
 }
 
@@ -97,7 +100,7 @@ void Lockstep::feed(Keyboard& keyboard, SyncCause cause) {
         gatherLocal(cause);
         deliverUpTo(tick, keyboard);
     }
-    if (tick != lastTick_ || published_ != publishedAtSend_ || nowMs() - lastSent_ >= resendMs) sendKeys();
+    maybeSendKeys();
     lastTick_ = tick;
 }
 
@@ -238,11 +241,11 @@ void Lockstep::waitFor(uint64_t tick) {
         if (endTick_ && tick >= *endTick_) break;
         service(5);
         const int64_t now = nowMs();
-        if (now - lastSent_ >= resendMs) sendKeys();
+        maybeSendKeys();
         if (other_ && now - lastHeard_ > silenceMs) otherLeft("went silent");
         if (plan_.seat == Seat::spectator && !other_) {
             // The host is gone: the game ends where its keys end.
-            setEnd(tick);
+            setEnd(std::max(tick, historyEnd_));
             break;
         }
         if (now - began > stallShownMs) {
@@ -256,6 +259,7 @@ void Lockstep::waitFor(uint64_t tick) {
         }
     }
     stallSeconds_ += double(nowMs() - began) / 1000.0;
+    if (hooks_.waited) hooks_.waited(nowMs() - began);
     if (status_.rfind("waiting", 0) == 0) say("");
 }
 
@@ -399,6 +403,14 @@ void Lockstep::takeKeys(const Keys& keys) {
     echoArrived_ = now;
 }
 
+// New ticks go out at once (as often as the transport takes them); the
+// last ones again every little while, for a packet that was lost.
+void Lockstep::maybeSendKeys() {
+    const int64_t sinceSent = nowMs() - lastSent_;
+    if (sinceSent < net_.shortestSendMs()) return;
+    if (published_ != publishedAtSend_ || sinceSent >= resendMs) sendKeys();
+}
+
 void Lockstep::sendKeys() {
     if (!other_ || plan_.seat == Seat::spectator) return;
     Keys keys;
@@ -494,12 +506,12 @@ void Lockstep::otherLeft(const std::string& why) {
 }
 
 // The smallest delay that never stalls on a steady link: half the round
-// trip plus its jitter, rounded up to a tick, and one tick for the packet
-// that carries it. Raised at once, lowered one tick at a time, at a tick
+// trip plus its jitter (twice the mean deviation, which covers a spread of
+// +-20 ms), rounded up to a tick, and one tick for the packet that carries it. Raised at once, lowered one tick at a time, at a tick
 // both machines know in advance.
 void Lockstep::adaptDelay() {
     if (!other_ || roundTrip_ < 0 || delayChange_) return;
-    const uint32_t wanted = std::clamp<uint32_t>(uint32_t(std::ceil((roundTrip_ / 2 + jitter_) / tickMs)) + 1, 1, 60);
+    const uint32_t wanted = std::clamp<uint32_t>(uint32_t(std::ceil((roundTrip_ / 2 + 2 * jitter_) / tickMs)) + 1, 1, 60);
     uint32_t next = delay_;
     if (wanted > delay_) {
         next = wanted;

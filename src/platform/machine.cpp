@@ -6,7 +6,10 @@ namespace korvalix {
 
 void Machine::sync(SyncCause cause) {
     const cost::Picos now = clock.now();
-    if (host_) host_->waitUntil(now);
+    if (host_) {
+        host_->syncing(cause);
+        host_->waitUntil(now);
+    }
     if (audio_) audio_->update(now);
     if (host_) host_->pumpInput(keyboard);
     keyboard.takeInput(cause);

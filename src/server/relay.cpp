@@ -1,9 +1,10 @@
 #include "server/relay.hpp"
 
+#include "server/netplay_relay.hpp"
+
 namespace korvalix::server {
 
-// The rooms come with netplay: its relay endpoint goes in its own files and
-// this returns it (see server/websocket_endpoint.hpp for the seam).
-std::shared_ptr<WebSocketEndpoint> makeRelay() { return nullptr; }
+// The netplay rooms (server/netplay_relay.hpp).
+std::shared_ptr<WebSocketEndpoint> makeRelay() { return makeNetplayRelay(); }
 
 }  // namespace korvalix::server

@@ -41,9 +41,9 @@ TEST(WebPage, AScriptedRunKeepsToAFreshDriveUnlessAskedForTheSavedOne) {
 }
 
 TEST(WebPage, ParametersReadAsTheCommandLineReadsItsOptions) {
-    PageRun run = pageRun({{"seed", "-42"}, {"script", "left*3 + # climb"}, {"sound", "1"}, {"fast", "1"}});
+    PageRun run = pageRun({{"seed", "-42"}, {"script", "left*3 + # climb\n"}, {"sound", "1"}, {"fast", "1"}});
     EXPECT_EQ(run.seed, -42.0);
-    EXPECT_EQ(run.script, "left*3 + # climb");
+    EXPECT_EQ(run.script, "left*3 + # climb\n");
     EXPECT_TRUE(run.sound);
     EXPECT_TRUE(run.fast);
     EXPECT_EQ(run.problem, "");
@@ -61,11 +61,22 @@ TEST(WebPage, AParameterThatCannotBeUsedIsNamed) {
         {{{"seed", "1.5"}}, "seed needs a whole number from -2147483647 to 2147483647, not \"1.5\""},
         {{{"sound", "yes"}}, "sound=yes: only 1 or 0"},
         {{{"drive", "/etc"}}, "drive=/etc: only saved or bare"},
+        {{{"fast", "-1"}, {"script", "idle"}}, "fast=-1: only 1 or 0"},
+        {{{"script", "\"unclosed"}}, "script: "},
         {{{"script", "idle"}, {"speed", "32001"}}, "speed needs a whole number from 0 to 32000, not \"32001\""},
         {{{"speed", "100"}}, "speed=N is for a script on a fresh drive"},
         {{{"script", "idle"}, {"drive", "saved"}, {"speed", "100"}}, "speed=N is for a script on a fresh drive"},
     };
-    for (const Case& c : cases) EXPECT_EQ(pageRun(c.url).problem, c.problem);
+    for (const Case& c : cases) EXPECT_EQ(pageRun(c.url).problem.substr(0, c.problem.size()), c.problem);
+    EXPECT_GT(pageRun({{"script", "\"unclosed"}}).problem.size(), 8u) << "the script's own fault is named";
+}
+
+TEST(WebPage, TheHeadlessPaceWithoutAScriptIsLeftWithANote) {
+    PageRun run = pageRun({{"fast", "1"}});
+    EXPECT_FALSE(run.fast);
+    EXPECT_EQ(run.problem, "");
+    EXPECT_NE(run.note, "");
+    EXPECT_TRUE(pageRun({{"fast", "1"}, {"script", "idle"}}).fast);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ int playWonGame() {
     }
     Game game{freshDrive(true)};
     WebHostSettings settings;
-    settings.paced = !page.fast;
+    // The autopilot brings its own keys, so the headless pace is its to ask for.
+    settings.paced = pageParameter("fast") != "1";
     WebHost host(settings);
     game.machine.attachHost(&host);
     testing::startAutopilotGame(game, *name, *page.seed);

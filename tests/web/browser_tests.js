@@ -10,10 +10,13 @@ const fs = require('fs');
 const path = require('path');
 const t = require('./support');
 
-let browser, site;
+let browser, site, titlePicture;
 before(async () => {
   browser = await t.launchBrowser();
   site = await t.startSite();
+  const native = t.nativeRun({ script: 'idle*3', seed: 1 });
+  titlePicture = native.png;
+  native.cleanUp();
 });
 after(async () => {
   await browser?.close();
@@ -235,11 +238,11 @@ describe('live play', () => {
       assert.equal(await page.$eval('#touch', (touch) => touch.hidden), false);
       await tap('[data-code=ArrowLeft]', 3);
       await tap('.keys [data-code=Enter]');
-      await tap('.keys [data-key=" "]');
+      await tap('.fire');
       await tap('#type');
       await page.keyboard.type('Ace', { delay: 80 });
       await tap('.keys [data-code=Enter]');
-      await tap('.keys [data-key=" "]');
+      await tap('.fire');
       await t.sleep(1000);
       await tap('[data-code=ArrowUp]');
       await tap('.fire', 3);
@@ -323,7 +326,7 @@ describe('live play', () => {
       assert.notEqual(saved, 2000);
       page.once('dialog', (dialog) => dialog.accept());
       await Promise.all([page.waitForNavigation(), page.click('#reset')]);
-      await t.resultOf(page);
+      await t.waitForPicture(page, title);  // a live game on the shipped tables
       await page.goto(t.pageAddress(site.url, { fast: '1', drive: 'saved', script: 'idle' }));
       assert.equal((await t.resultOf(page)).state.state.gameSpeed, 2000);
       assert.deepEqual(problems, []);
@@ -412,3 +415,6 @@ describe('live play', () => {
     }
   });
 });
+
+// The page around the game: sizes, touch, typing, messages, replays, tabs, keyboard, server.
+require('./page_tests')({ browser: () => browser, site: () => site, title: () => titlePicture });

@@ -3,11 +3,11 @@
 #include <emscripten.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "host/screen_image.hpp"
 #include "host/web/web_keys.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/screen.hpp"
 
 // The page's side of the host (web/page.js): its event queue, its pads and its canvas.
 // clang-format off
@@ -19,6 +19,7 @@ EM_JS(int, korvalixNextKey, (char* code, int codeSize, char* key, int keySize), 
     stringToUTF8(event.key, key, keySize);
     return event.numLock ? 3 : 1;
 });
+EM_JS(int, korvalixPadsConnected, (), { return KorvalixPage.padsConnected(); });
 EM_JS(int, korvalixPad, (float* axes), {
     const pad = KorvalixPage.pad();
     if (!pad) return -1;
@@ -28,10 +29,13 @@ EM_JS(int, korvalixPad, (float* axes), {
 });
 // How many times real time the game runs: 1, or more while a watched run is fast-forwarded.
 EM_JS(double, korvalixPace, (), { return KorvalixPage.pace ? KorvalixPage.pace() : 1; });
-EM_JS(void, korvalixDraw, (const uint32_t* pixels, int width, int height, int now), {
-    const bytes = HEAPU8.slice(pixels, pixels + width * height * 4);
-    KorvalixPage.draw(new Uint8ClampedArray(bytes.buffer), width, height, now);
+EM_JS(void, korvalixDraw, (const uint32_t* pixels, int width, int height), {
+    KorvalixPage.draw(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
 });
+EM_JS(void, korvalixStatus, (const char* text), { KorvalixPage.note('status', text ? UTF8ToString(text) : null); });
+EM_JS(void, korvalixReadingLine, (int reading), { KorvalixPage.readingLine(!!reading); });
+// Resolves at the page's next input, or after `milliseconds` unless that is negative.
+EM_ASYNC_JS(void, korvalixRest, (double milliseconds), { await KorvalixPage.rest(milliseconds); });
 // clang-format on
 
 namespace korvalix {
@@ -46,6 +50,11 @@ constexpr double maxLagMilliseconds = 250;
 constexpr double longestTurnMilliseconds = 50;
 // The screen is looked at no more often than a display refreshes.
 constexpr double minPresentMilliseconds = 1000.0 / 65.0;
+// A screen that polls and has not changed for this long waits for a key:
+// the title, the pictures that wait for the space bar, the end screens.
+constexpr cost::Picos stillScreen = 250 * cost::millisecond;
+// With a pad connected, a rest ends to look at it once per display refresh.
+constexpr double padLookMilliseconds = 1000.0 / 60.0;
 
 constexpr unsigned bit(PadButton button) { return 1u << static_cast<unsigned>(button); }
 
@@ -56,42 +65,69 @@ WebHost::WebHost(const WebHostSettings& settings) : settings_(settings) {
     lastYield_ = realStart_;
 }
 
-bool WebHost::convert(const Screen& screen) {
-    renderScreenArgb(screen, argb_, width_, height_);
+bool WebHost::sameAsShown(const Screen& screen) const {
+    if (screen.mode() != shownMode_ || rgba_.empty()) return false;
+    if (screen.mode() == ScreenMode::text) return screen.textCells() == shownCells_;
+    return std::memcmp(screen.pixels(), shownPixels_.data(), shownPixels_.size()) == 0 &&
+           screen.palette() == shownPalette_;
+}
+
+void WebHost::draw(const Screen& screen) {
+    int width = Screen::width, height = Screen::height;
     // ImageData wants red, green, blue, alpha in memory order.
-    rgba_.resize(argb_.size());
-    for (std::size_t i = 0; i < argb_.size(); ++i) {
-        uint32_t c = argb_[i];
-        rgba_[i] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    auto rgba = [](uint32_t argb) { return 0xFF000000u | ((argb & 0xFFu) << 16) | (argb & 0xFF00u) | ((argb >> 16) & 0xFFu); };
+    if (screen.mode() == ScreenMode::graphics) {
+        std::array<uint32_t, 256> palette = argbPalette(screen);
+        for (uint32_t& c : palette) c = rgba(c);
+        rgba_.resize(std::size_t(width) * height);
+        const uint8_t* pixels = screen.pixels();
+        for (std::size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = palette[pixels[i]];
+        shownPixels_.assign(pixels, pixels + rgba_.size());
+        shownPalette_ = screen.palette();
+    } else {
+        renderScreenArgb(screen, rgba_, width, height);
+        for (uint32_t& c : rgba_) c = rgba(c);
+        shownCells_ = screen.textCells();
     }
-    return width_ != shownWidth_ || height_ != shownHeight_ || rgba_ != shown_;
+    shownMode_ = screen.mode();
+    // The page puts the picture up at once; the display shows it at its next refresh.
+    korvalixDraw(rgba_.data(), width, height);
 }
 
 void WebHost::present(const Screen& screen) {
+    screen_ = &screen;
     double now = korvalixNow();
-    if (now - lastPresent_ < minPresentMilliseconds) return;
+    if (now - lastPresent_ < minPresentMilliseconds) {
+        pending_ = true;
+        return;
+    }
     lastPresent_ = now;
-    if (!convert(screen)) return;
-    // The page copies the picture and puts it up at the next display refresh.
-    korvalixDraw(rgba_.data(), width_, height_, 0);
-    shown_ = rgba_;
-    shownWidth_ = width_;
-    shownHeight_ = height_;
+    pending_ = false;
+    if (sameAsShown(screen)) return;
+    draw(screen);
+    lastChange_ = now_;
 }
 
 void WebHost::showLast(const Screen& screen) {
-    convert(screen);
-    korvalixDraw(rgba_.data(), width_, height_, 1);
-    shown_ = rgba_;
-    shownWidth_ = width_;
-    shownHeight_ = height_;
+    draw(screen);
+    pending_ = false;
 }
 
+void WebHost::showStatus(const std::string& text) { korvalixStatus(text.empty() ? nullptr : text.c_str()); }
+
 void WebHost::pumpInput(Keyboard& keyboard) {
+    live_ = keyboard.live();
+    waitingForKey_ = keyboard.waitingForKey();
+    if (keyboard.readingLine() != readingLine_) {
+        readingLine_ = keyboard.readingLine();
+        korvalixReadingLine(readingLine_);
+    }
     char code[32];
     char key[32];
-    for (int event; (event = korvalixNextKey(code, sizeof code, key, sizeof key)) != 0;)
+    for (int event; (event = korvalixNextKey(code, sizeof code, key, sizeof key)) != 0;) {
         keyboard.push(keyStringForKeyEvent(code, key, (event & 2) != 0));
+        lastChange_ = now_;
+    }
     pumpPad(keyboard);
 }
 
@@ -110,6 +146,7 @@ void WebHost::pumpPad(Keyboard& keyboard) {
     if (StickDirection stick = stickDirection(axes[0], axes[1]); stick.held) held |= bit(stick.button);
     // A press is a key; holding a button does not repeat it (steering lasts anyway).
     unsigned pressed = held & ~padHeld_;
+    if (held != padHeld_) lastChange_ = now_;
     padHeld_ = held;
     for (int b = 0; b <= static_cast<int>(PadButton::dpadRight); ++b)
         if (pressed & (1u << b)) keyboard.push(keyStringForPadButton(static_cast<PadButton>(b)));
@@ -120,7 +157,32 @@ void WebHost::yieldToPage(double milliseconds) {
     lastYield_ = korvalixNow();
 }
 
+// Only a key can change what comes next: the game waits for one, or polls
+// on a screen that has stood still (a screen that animates by itself changes,
+// a timed wait or a pause of counted loops is no poll). Scripts and the
+// autopilot bring their own keys and never rest.
+bool WebHost::restful() const {
+    if (!settings_.paced || !live_) return false;
+    if (cause_ == SyncCause::keyWait && waitingForKey_) return true;
+    if (cause_ != SyncCause::poll || now_ - lastChange_ < stillScreen) return false;
+    return screen_ && (!pending_ || sameAsShown(*screen_));
+}
+
+void WebHost::rest(cost::Picos virtualTime) {
+    // What the game drew last goes up before the page rests.
+    if (screen_ && !sameAsShown(*screen_)) draw(*screen_);
+    pending_ = false;
+    korvalixRest(korvalixPadsConnected() ? padLookMilliseconds : -1);
+    realStart_ = lastYield_ = korvalixNow();
+    virtualAtStart_ = virtualTime;
+}
+
 void WebHost::waitUntil(cost::Picos virtualTime) {
+    now_ = virtualTime;
+    if (restful()) {
+        rest(virtualTime);
+        return;
+    }
     double now = korvalixNow();
     if (!settings_.paced) {
         if (now - lastYield_ > longestTurnMilliseconds) yieldToPage(0);

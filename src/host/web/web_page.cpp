@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "host/key_script.hpp"
+
 namespace korvalix {
 
 PageRun readPageRun(const std::function<std::optional<std::string>(const char*)>& parameter) {
@@ -29,8 +31,20 @@ PageRun readPageRun(const std::function<std::optional<std::string>(const char*)>
             run.speed = n;
     }
     run.script = parameter("script");
+    if (run.script) {
+        try {
+            parseKeyScript(*run.script);
+        } catch (const ScriptError& error) {
+            run.problem = std::string("script: ") + error.what();
+        }
+    }
     run.sound = flag("sound");
     run.fast = flag("fast");
+    // The headless pace is for scripts; a live game at it would be over in seconds.
+    if (run.fast && !run.script) {
+        run.fast = false;
+        run.note = "fast=1 is only for a script=; this live game runs at the live pace";
+    }
     std::optional<std::string> drive = parameter("drive");
     if (drive && *drive != "saved" && *drive != "bare")
         run.problem = "drive=" + *drive + ": only saved or bare";

@@ -100,6 +100,7 @@ int runPage() {
         std::fprintf(stderr, "korvalix: %s\n", page.problem.c_str());
         return 2;
     }
+    if (!page.note.empty()) std::printf("korvalix: %s\n", page.note.c_str());
     Options options;
     options.seed = page.seed;
     options.sound = page.sound;

@@ -46,6 +46,9 @@ struct LockstepHooks {
     std::function<void(const std::string&)> status;  // the title bar or page ("" when nothing to say)
     std::function<void()> keepAlive;                 // the host's own events, during a wait
     std::function<void(bool)> catchingUp;            // full speed from true until false
+    // Real time spent waiting for the other: a paced host lets it pass
+    // instead of racing to make it up, which would only wait again.
+    std::function<void(int64_t milliseconds)> waited;
     // The two machines disagree: write the key stream and the state dump.
     std::function<void(uint64_t tick)> desync;
     std::function<void()> hostLeft;                 // a guest plays on alone
@@ -108,6 +111,7 @@ private:
     bool ready(uint64_t tick) const;
     TickKeys merge(uint64_t tick);
     void waitFor(uint64_t tick);
+    void maybeSendKeys();
     void sendKeys();
     void sendReliable(PeerId peer, const Message& message);
     void sendToSpectators();

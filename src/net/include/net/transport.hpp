@@ -29,6 +29,9 @@ public:
     virtual void drop(PeerId peer) = 0;
     // What this side has sent so far, with the transport's own framing.
     virtual uint64_t bytesSent() const = 0;
+    // The keys go no more often than this (a relay limits each connection's
+    // messages a second; a game in real time sends one a tick anyway).
+    virtual int shortestSendMs() const { return 0; }
 };
 
 }  // namespace korvalix::net

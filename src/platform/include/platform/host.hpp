@@ -5,6 +5,7 @@
 // the SDL window, headless and the page.
 #include <string>
 
+#include "platform/sync.hpp"
 #include "platform/timing.hpp"
 
 namespace korvalix {
@@ -24,6 +25,10 @@ public:
     virtual void pumpInput(Keyboard& keyboard) = 0;
     // Sleep until real time reaches the moment `virtualTime` stands for.
     virtual void waitUntil(cost::Picos virtualTime) = 0;
+    // Told first at every sync: what the game is doing (a poll, a step of a
+    // wait, a scan-out). A host that can be woken by input may rest while
+    // only a key can change what the game does next.
+    virtual void syncing(SyncCause) {}
     // The run is over and this is its last screen (the page keeps it on its
     // canvas, whatever the last present skipped).
     virtual void showLast(const Screen&) {}

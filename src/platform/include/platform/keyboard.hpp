@@ -47,6 +47,8 @@ public:
     // The key source puts a key into the queue (dropped when 16 are waiting).
     void deliver(const KeyString& key);
     std::size_t waiting() const { return queue_.size(); }
+    // The keys come from the host (a player), not a script or an autopilot.
+    bool live() const { return source_->live(); }
     // The keys waiting, oldest first (for the state hash).
     const std::deque<KeyString>& queued() const { return queue_; }
 

@@ -4,6 +4,7 @@
 //   script=TEXT   a key script, as --script
 //   sound=1       as --sound
 //   fast=1        a scripted run at the headless pace instead of a live game's
+//                 (ignored, with a note, without a script)
 //   drive=saved   a scripted run on the player's own drive instead of a fresh copy
 //   drive=bare    a fresh copy without the pointer file: the install dialog comes first
 //   speed=N       a fresh copy whose speed.cfg holds N (a watched run began with it)
@@ -27,6 +28,7 @@ struct PageRun {
     PageDrive drive = PageDrive::saved;
     std::optional<int> speed;
     std::string problem;  // a parameter that cannot be used: the run ends with status 2
+    std::string note;     // a parameter left unused, for the console
 };
 
 // `parameter` gives a URL parameter's value, or nothing when it is absent.

@@ -10,6 +10,7 @@
 #include "server/hall_of_fame_page.hpp"
 #include "server/rate_limit.hpp"
 #include "server/script_check.hpp"
+#include "server/utc_time.hpp"
 
 namespace korvalix::server {
 
@@ -64,14 +65,7 @@ Millis nowMillis() {
         .count();
 }
 
-std::string isoTime(Millis at) {
-    const std::time_t seconds = std::time_t(at / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
+std::string isoTime(Millis at) { return utcText(at, "%Y-%m-%dT%H:%M:%SZ"); }
 
 // Tickets and runs are named by 128 random bits: nobody can guess another's.
 std::string randomId() {

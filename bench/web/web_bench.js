@@ -2,10 +2,14 @@
 // The page's figures, printed and not asserted:
 //   - the site's size, plain and gzipped, file by file with what each is;
 //   - the time from navigation to the title picture (median of a few loads);
-//   - the CPU share of the page over 30 s of scripted play in headless
-//     Chromium, beside the native window's over the same 30 s.
+//   - the main thread's long tasks while the page starts;
+//   - the CPU share of all of Chromium's processes on the still title, in
+//     pause and over 30 s of scripted play, beside the native window's over
+//     the same 30 s;
+//   - Lighthouse's mobile performance score, where scripts/web bench could
+//     fetch Lighthouse from npm (it runs offline against Debian's chromium).
 //   NODE_PATH=build-web/npm/node_modules node bench/web/web_bench.js
-const { spawn } = require('child_process');
+const { spawn, execFile } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -16,7 +20,10 @@ const what = {
   'korvalix.wasm': 'the game, its hosts and the OPL2 core, compiled',
   'korvalix.js': 'Emscripten\'s runtime: file system, IndexedDB, sleeps',
   'korvalix.data': 'the installed drive: eleven pictures, help text, scores, speed',
-  'page.js': 'the page: canvas, keys, pads, touch, sound, drive',
+  'page.js': 'the page: canvas, keys, pads, rest, sound, panels and notes',
+  'layout.js': 'the picture\'s size in device pixels', 'touch.js': 'the touch controls',
+  'typing.js': 'the device keyboard, composition included', 'drive.js': 'the player\'s drive: IndexedDB, one tab at a time',
+  'online.js': 'the hall of fame on korvalix-server',
   'index.html': 'the page', 'style.css': 'the page\'s layout', 'sw.js': 'the offline copy',
   'manifest.webmanifest': 'the app manifest', 'licenses.html': 'the licences', 'adplug-COPYING.txt': 'the LGPL',
 };
@@ -34,6 +41,49 @@ function siteSize() {
   console.log('site size (bytes)            plain    gzipped');
   for (const [name, p, g, w] of rows) console.log(`  ${name.padEnd(24)} ${String(p).padStart(9)} ${String(g).padStart(9)}  ${w}`);
   console.log(`  ${'total'.padEnd(24)} ${String(plain).padStart(9)} ${String(gzipped).padStart(9)}`);
+}
+
+// Tasks of more than 50 ms on the main thread from navigation until the
+// title has stood for a second: what keeps a phone from answering a touch.
+async function longTasksAtStart(browser, site) {
+  const title = t.nativeRun({ script: 'idle*3', seed: 1 });
+  const { context, page } = await t.openPage(browser);
+  await page.evaluateOnNewDocument(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.longTasks.push(e.duration); })
+      .observe({ type: 'longtask', buffered: true });
+  });
+  await page.goto(site.url);
+  await t.waitForPicture(page, title.png, 30000);
+  await t.sleep(1000);
+  const tasks = await page.evaluate('window.longTasks');
+  await context.close();
+  title.cleanUp();
+  const blocking = tasks.reduce((sum, d) => sum + Math.max(0, d - 50), 0);
+  console.log(`long tasks while the page starts: ${tasks.length}, the longest ${Math.round(Math.max(0, ...tasks))} ms,` +
+              ` ${Math.round(blocking)} ms blocking in all`);
+}
+
+// The site is served from this process, so Lighthouse runs beside it, not blocking it.
+async function lighthouseScore(site) {
+  const cli = path.join(t.source, 'build-web', 'lighthouse', 'node_modules', '.bin', 'lighthouse');
+  if (!fs.existsSync(cli)) { console.log('Lighthouse: not installed (scripts/web bench fetches it from npm)'); return; }
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-lighthouse-')), 'report.json');
+  try {
+    await new Promise((resolve, reject) => execFile(cli, [site.url, '--only-categories=performance', '--form-factor=mobile', '--quiet', '--output=json',
+                       `--output-path=${out}`, '--chrome-flags=--headless=new --no-sandbox --disable-background-networking'],
+      { env: { ...process.env, CHROME_PATH: '/usr/bin/chromium' }, timeout: 180000 },
+      (error) => (error ? reject(error) : resolve())));
+    const report = JSON.parse(fs.readFileSync(out, 'utf8'));
+    const audit = (name) => report.audits[name].displayValue;
+    console.log(`Lighthouse, mobile: performance ${Math.round(report.categories.performance.score * 100)}` +
+                ` (total blocking time ${audit('total-blocking-time')}, largest contentful paint ${audit('largest-contentful-paint')},` +
+                ` first contentful paint ${audit('first-contentful-paint')})`);
+  } catch (error) {
+    console.log(`Lighthouse: could not run (${error.message.split('\n')[0]})`);
+  } finally {
+    fs.rmSync(path.dirname(out), { recursive: true, force: true });
+  }
 }
 
 async function timeToTitle(browser, site) {
@@ -155,7 +205,9 @@ async function windowCpuShare() {
   const site = await t.startSite();
   try {
     await timeToTitle(browser, site);
+    await longTasksAtStart(browser, site);
     await pageCpuShares(browser, site);
+    await lighthouseScore(site);
   } finally {
     await browser.close();
     site.server.close();

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 
 #include "platform/wide_text.hpp"
@@ -21,10 +24,14 @@ bool goesSomewhere(DWORD which) {
 void attachParentConsole() {
     const bool output = goesSomewhere(STD_OUTPUT_HANDLE);
     const bool error = goesSomewhere(STD_ERROR_HANDLE);
-    if (output && error) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (!output) std::freopen("CONOUT$", "w", stdout);
-    if (!error) std::freopen("CONOUT$", "w", stderr);
+    if ((!output || !error) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (!output) std::freopen("CONOUT$", "w", stdout);
+        if (!error) std::freopen("CONOUT$", "w", stderr);
+    }
+    // The game's lines end in LF, as it writes them, wherever they go: a
+    // file or a pipe gets the bytes the Linux game writes.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 std::vector<std::string> commandLineArguments() {

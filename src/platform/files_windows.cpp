@@ -40,7 +40,9 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <mutex>
 #include <random>
+#include <map>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -209,11 +211,31 @@ Seen seen(HANDLE handle) {
     what.ok = true;
     what.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     what.reparsePoint = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    // The reparse tag as well: some file systems tell a link only there.
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag))
+        what.reparsePoint |= (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || tag.ReparseTag != 0;
     what.diskFile = !what.folder && GetFileType(handle) == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
     what.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     what.identity = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     what.volume = info.dwVolumeSerialNumber;
     what.written = info.ftLastWriteTime;
+    return what;
+}
+
+// What `opened`, opened as `name` right inside `folder`, is, and whether the
+// folder's listing shows a reparse point under that name. Wine shows the
+// system's symbolic links so, and only there; on Windows the handle says it.
+Seen seenBeneath(HANDLE folder, std::string_view name, HANDLE opened) {
+    Seen what = seen(opened);
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(folder, path.data(), static_cast<DWORD>(path.size()), 0);
+    const std::optional<std::wstring> wide = partName(name);
+    if (length > 0 && length < path.size() && wide) {
+        path.resize(length);
+        const DWORD attributes = GetFileAttributesW((path + L"\\" + *wide).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) what.reparsePoint = true;
+    }
     return what;
 }
 
@@ -223,7 +245,7 @@ Handle openFolderBeneath(HANDLE folder, std::string_view name) {
     Handle next = openBeneath(folder, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE, pinningShare,
                               openExisting, anyOptions);
     if (!next.valid()) return next;
-    const Seen what = seen(next.get());
+    const Seen what = seenBeneath(folder, name, next.get());
     if (!what.ok || !what.folder || what.reparsePoint) {
         next.reset();
         SetLastError(what.reparsePoint ? ERROR_CANT_ACCESS_FILE : ERROR_DIRECTORY);
@@ -231,13 +253,31 @@ Handle openFolderBeneath(HANDLE folder, std::string_view name) {
     return next;
 }
 
+// The folder itself opened afresh through its handle (an empty name under
+// it), for a listing of its own: a listing read through a handle is read
+// once, whatever changes after.
+Handle reopenFolder(HANDLE folder) {
+    UNICODE_STRING unicode{};
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &unicode, 0, folder, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS result = NtCreateFile(&opened, FILE_LIST_DIRECTORY | SYNCHRONIZE, &attributes, &status, nullptr, 0,
+                                         everyShare, openExisting, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT,
+                                         nullptr, 0);
+    if (result < 0) return {};
+    return Handle(opened);
+}
+
 // The names in a folder, read through its own handle, in UTF-8; a name with
 // no UTF-8 form cannot be asked for and is left out.
-std::vector<std::string> listFolder(HANDLE folder) {
+std::vector<std::string> listFolder(HANDLE held) {
     std::vector<std::string> names;
+    const Handle folder = reopenFolder(held);
+    if (!folder.valid()) return names;
     std::vector<unsigned char> buffer(64 * 1024);
     FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
-    while (GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+    while (GetFileInformationByHandleEx(folder.get(), kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
         kind = FileIdBothDirectoryInfo;
         for (std::size_t at = 0;;) {
             const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
@@ -263,11 +303,14 @@ std::string uniqueSuffix() {
     return text;
 }
 
-// The whole file, for LockFileEx.
-bool lockWhole(HANDLE file, bool wait) {
-    OVERLAPPED from{};
-    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY), 0, MAXDWORD, MAXDWORD,
-                      &from) != 0;
+// The lock a temporary is held by while it is written: one byte far past
+// any content (Windows' locks are mandatory, and a game reading the file
+// just renamed into place must not run into it).
+bool lockWriter(HANDLE file, bool wait) {
+    OVERLAPPED at{};
+    at.Offset = 0;
+    at.OffsetHigh = 0x7fffffff;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY), 0, 1, 0, &at) != 0;
 }
 
 // Deletes what `handle` has open (a file, or a link itself): the handle
@@ -278,22 +321,55 @@ bool deleteThrough(HANDLE handle) {
     return SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose) != 0;
 }
 
+// FILE_RENAME_INFORMATION_EX (Windows 10 1709 and later): its flags in
+// place of ReplaceIfExists.
+struct RenameInformationEx {
+    ULONG Flags;
+    HANDLE RootDirectory;
+    ULONG FileNameLength;
+    WCHAR FileName[1];
+};
+constexpr ULONG renameReplaceIfExists = 0x1;
+constexpr ULONG renamePosixSemantics = 0x2;
+constexpr int fileRenameInformationEx = 65;
+
 // Renames what `file` has open to `name` in `folder`, over whatever file
 // stands there: MoveFileExW's MOVEFILE_REPLACE_EXISTING, relative to the
-// folder's handle instead of by path. Sets the last error when it cannot.
+// folder's handle instead of by path. Where Windows has them, with POSIX
+// semantics: a game still reading the old file (shared for deletion) keeps
+// reading it, and the new one takes the name at once. Sets the last error
+// when it cannot.
 bool renameInto(HANDLE file, HANDLE folder, const std::wstring& name) {
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = folder;
-    rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
-    std::copy(name.begin(), name.end(), rename->FileName);
+    const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(RenameInformationEx) + sizeof(FILE_RENAME_INFORMATION) + nameBytes);
     IO_STATUS_BLOCK status{};
-    const NTSTATUS result =
-        NtSetInformationFile(file, &status, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    auto* posix = reinterpret_cast<RenameInformationEx*>(buffer.data());
+    posix->Flags = renameReplaceIfExists | renamePosixSemantics;
+    posix->RootDirectory = folder;
+    posix->FileNameLength = static_cast<ULONG>(nameBytes);
+    std::copy(name.begin(), name.end(), posix->FileName);
+    NTSTATUS result = NtSetInformationFile(file, &status, posix, static_cast<ULONG>(buffer.size()),
+                                           static_cast<FILE_INFORMATION_CLASS>(fileRenameInformationEx));
+    if (result == static_cast<NTSTATUS>(0xC0000002L) || result == static_cast<NTSTATUS>(0xC0000003L) ||
+        result == static_cast<NTSTATUS>(0xC000000DL)) {
+        // Not implemented, an invalid class or parameter: an older Windows.
+        std::fill(buffer.begin(), buffer.end(), 0);
+        auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+        rename->ReplaceIfExists = TRUE;
+        rename->RootDirectory = folder;
+        rename->FileNameLength = static_cast<ULONG>(nameBytes);
+        std::copy(name.begin(), name.end(), rename->FileName);
+        result = NtSetInformationFile(file, &status, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    }
     if (result < 0) SetLastError(RtlNtStatusToDosError(result));
     return result >= 0;
 }
+
+// Without POSIX semantics a file that another program has open (a game
+// reading it, a virus scanner) cannot be replaced until it lets go: that
+// many tries, a little apart, as Windows programs do.
+constexpr int renameTries = 200;
+constexpr auto renamePause = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -350,7 +426,7 @@ HostFolder::Entry HostFolder::look(std::string_view name) const {
     if (!valid()) return {};
     Handle what = openBeneath(handleOf(handle_), name, FILE_READ_ATTRIBUTES, everyShare, openExisting, anyOptions);
     if (!what.valid()) return {};
-    const Seen kind = seen(what.get());
+    const Seen kind = seenBeneath(handleOf(handle_), name, what.get());
     if (!kind.ok) return {Kind::other, 0};
     if (kind.reparsePoint) return {Kind::link, 0};
     if (kind.folder) return {Kind::folder, 0};
@@ -362,7 +438,7 @@ bool HostFolder::readPieces(std::string_view name, const std::function<void(std:
     if (!valid()) return false;
     Handle file = openBeneath(handleOf(handle_), name, GENERIC_READ, everyShare, openExisting, fileOptions);
     if (!file.valid()) return false;
-    const Seen kind = seen(file.get());
+    const Seen kind = seenBeneath(handleOf(handle_), name, file.get());
     if (!kind.diskFile || kind.reparsePoint) return false;
     std::vector<uint8_t> buffer(pieceSize);
     for (;;) {
@@ -388,7 +464,7 @@ bool HostFolder::remove(std::string_view name) const {
         return false;
     }
     // A file or a link, never a folder, as unlink takes them.
-    const Seen kind = seen(what.get());
+    const Seen kind = seenBeneath(handleOf(handle_), name, what.get());
     if (kind.folder && !kind.reparsePoint) {
         errno = EISDIR;
         return false;
@@ -425,7 +501,7 @@ ReplacingFile::ReplacingFile(const HostFolder& folder, std::string target, const
         }
         // Locked while it is written: a game that finds it beside the target
         // and can take the lock knows its writer is gone.
-        lockWhole(file.get(), true);
+        lockWriter(file.get(), true);
         handle_ = numberOf(file.release());
         return;
     }
@@ -495,7 +571,7 @@ int ReplacingFile::commit() {
     Handle standing = openBeneath(handleOf(folder_.native()), target_, FILE_READ_ATTRIBUTES, everyShare, openExisting,
                                   anyOptions);
     if (standing.valid()) {
-        const Seen kind = seen(standing.get());
+        const Seen kind = seenBeneath(handleOf(folder_.native()), target_, standing.get());
         if (kind.reparsePoint) return fail(ELOOP);
         if (kind.folder || !kind.diskFile) return fail(EISDIR);
     }
@@ -504,7 +580,13 @@ int ReplacingFile::commit() {
     if (!name) return fail(EINVAL);
     // Renamed while still open and locked: no game takes it for a leftover
     // on the way.
-    if (!renameInto(handleOf(handle_), handleOf(folder_.native()), *name)) return fail(errnoOf(GetLastError()));
+    for (int tries = 1;; ++tries) {
+        if (renameInto(handleOf(handle_), handleOf(folder_.native()), *name)) break;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == renameTries)
+            return fail(errnoOf(error));
+        std::this_thread::sleep_for(renamePause);
+    }
     committed_ = true;
     CloseHandle(handleOf(std::exchange(handle_, -1)));
     return 0;
@@ -518,7 +600,7 @@ void removeStaleTemporaries(const HostFolder& folder, std::string_view target) {
         Handle file = openBeneath(handleOf(folder.native()), name, GENERIC_READ | DELETE, everyShare, openExisting,
                                   anyOptions);
         if (!file.valid()) continue;
-        const Seen kind = seen(file.get());
+        const Seen kind = seenBeneath(handleOf(folder.native()), name, file.get());
         // A link under a temporary's name was never one of ours: the link
         // goes, never what it points to.
         if (kind.reparsePoint) {
@@ -527,7 +609,7 @@ void removeStaleTemporaries(const HostFolder& folder, std::string_view target) {
         }
         if (!kind.diskFile) continue;
         bool stale;
-        if (lockWhole(file.get(), false)) {
+        if (lockWriter(file.get(), false)) {
             stale = true;  // no writer holds it
         } else if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING) {
             stale = false;  // being written now
@@ -548,6 +630,26 @@ void removeStaleTemporaries(const HostFolder& folder, std::string_view target) {
     }
 }
 
+namespace {
+
+// A Windows mutex is its owning thread's however often that thread takes it;
+// a drive's lock is one holder's, as a POSIX flock on its own open is. So
+// the drives this process holds are noted here too.
+std::mutex heldHereGuard;
+std::map<std::wstring, intptr_t> heldHere;  // the lock's name, the mutex handle of its holder
+
+bool takeHere(const std::wstring& name, intptr_t holder) {
+    const std::lock_guard guard(heldHereGuard);
+    return heldHere.emplace(name, holder).second;
+}
+
+void letGoHere(intptr_t holder) {
+    const std::lock_guard guard(heldHereGuard);
+    std::erase_if(heldHere, [&](const auto& entry) { return entry.second == holder; });
+}
+
+}  // namespace
+
 DriveLock::DriveLock(const HostFolder& drive, std::chrono::milliseconds patience) {
     if (!drive.valid()) return;
     const Seen what = seen(handleOf(drive.native()));
@@ -564,15 +666,29 @@ DriveLock::DriveLock(const HostFolder& drive, std::chrono::milliseconds patience
         return;
     }
     handle_ = numberOf(mutex);
-    const auto wait = std::max<std::chrono::milliseconds::rep>(0, patience.count());
-    // A game that ended holding the lock (killed) left it abandoned: ours.
-    const DWORD result = WaitForSingleObject(mutex, static_cast<DWORD>(std::min<long long>(wait, INFINITE - 1)));
-    held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        // A game that ended holding the lock (killed) left it abandoned: ours.
+        const DWORD result = WaitForSingleObject(mutex, static_cast<DWORD>(std::clamp<long long>(left.count(), 0, 60000)));
+        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
+            if (takeHere(name, handle_)) {
+                held_ = true;
+                return;
+            }
+            ReleaseMutex(mutex);  // this thread holds the drive already, through another lock
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 DriveLock::~DriveLock() {
     if (handle_ == -1) return;
-    if (held_) ReleaseMutex(handleOf(handle_));
+    if (held_) {
+        letGoHere(handle_);
+        ReleaseMutex(handleOf(handle_));
+    }
     CloseHandle(handleOf(handle_));
 }
 
@@ -676,7 +792,7 @@ void Files::kill(std::string_view dosName) {
     Handle what = openBeneath(handleOf(place.folder.native()), place.name, DELETE | FILE_READ_ATTRIBUTES, everyShare,
                               openExisting, anyOptions);
     if (!what.valid()) throw Failure(errnoOf(GetLastError()) == ENOENT ? Failure::fileNotFound : accessError, where);
-    const Seen kind = seen(what.get());
+    const Seen kind = seenBeneath(handleOf(place.folder.native()), place.name, what.get());
     if (kind.reparsePoint) throw Failure(Failure::pathNotFound, where);
     if (!kind.diskFile) throw Failure(accessError, where);
     if (!deleteThrough(what.get())) throw Failure(accessError, where);
@@ -731,7 +847,7 @@ void Files::open(std::string_view dosName, OpenMode mode) {
             throw Failure(error == ELOOP ? Failure::pathNotFound : error == ENOENT ? Failure::fileNotFound : accessError,
                           where);
         }
-        const Seen kind = seen(file.get());
+        const Seen kind = seenBeneath(folder, place.name, file.get());
         if (kind.reparsePoint) throw Failure(Failure::pathNotFound, where);
         if (!kind.ok || !kind.diskFile) throw Failure(accessError, where);
 

@@ -11,6 +11,7 @@
 
 #include "host/installed_data.hpp"
 #include "host/player_drive.hpp"
+#include "support/environment.hpp"
 
 namespace korvalix {
 namespace {
@@ -88,12 +89,12 @@ TEST(InstalledData, AFolderWithoutTheGamesDataIsAClearMessage) {
 TEST(InstalledData, MissingDataLaysOutNoPlayersDrive) {
     Tree tree;
     fs::create_directories(tree.root / "empty");
-    ::setenv("XDG_DATA_HOME", (tree.root / "data").c_str(), 1);
-    ::setenv("KORVALIX_DATA", (tree.root / "empty").c_str(), 1);
+    testing::setVariable("XDG_DATA_HOME", (tree.root / "data").string());
+    testing::setVariable("KORVALIX_DATA", (tree.root / "empty").string());
     EXPECT_THROW(layOutPlayerDrive(), MissingInstalledData);
     EXPECT_FALSE(fs::exists(tree.root / "data"));
-    ::unsetenv("XDG_DATA_HOME");
-    ::unsetenv("KORVALIX_DATA");
+    testing::removeVariable("XDG_DATA_HOME");
+    testing::removeVariable("KORVALIX_DATA");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "platform/clock.hpp"
 #include "platform/failure.hpp"
 #include "platform/keyboard.hpp"
-#include "support/limited_child.hpp"
+#ifndef _WIN32
+#include "support/limited_child.hpp"  // fork: POSIX only
+#endif
 
 namespace korvalix {
 namespace {
@@ -55,6 +57,7 @@ TEST(KeyScript, RefusesWhatItCannotRead) {
     }
 }
 
+#ifndef _WIN32
 // A script's repeats stay runs: memory follows the file's size, not the keys
 // it stands for, up to the stated bound, beyond which it is refused.
 TEST(KeyScript, RepeatsCostWhatTheirTextDoes) {
@@ -88,6 +91,7 @@ TEST(KeyScript, RepeatsCostWhatTheirTextDoes) {
     }
     EXPECT_EQ(played, (std::vector<KeyString>{"a", "b", "a", "b", "", "x"}));
 }
+#endif
 
 // A token quoted in a message shows its control bytes escaped.
 TEST(KeyScript, MessagesEscapeControlBytes) {

@@ -11,17 +11,18 @@
 
 #include "game/game.hpp"
 #include "host/sdl/sdl_host.hpp"
+#include "support/environment.hpp"
 
 namespace korvalix {
 namespace {
 
 struct SdlInput : ::testing::Test {
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        testing::setVariable("SDL_VIDEODRIVER", "dummy");
+        testing::setVariable("SDL_AUDIODRIVER", "dummy");
         // The dummy driver's window never has the focus, and without it SDL
         // leaves the pads' events out.
-        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        testing::setVariable("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
     }
 
     std::unique_ptr<SdlHost> host;

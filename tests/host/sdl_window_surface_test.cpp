@@ -13,12 +13,13 @@
 
 #include "host/screen_image.hpp"
 #include "platform/clock.hpp"
+#include "support/environment.hpp"
 
 namespace korvalix {
 namespace {
 
 struct WindowSurface : ::testing::Test {
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    static void SetUpTestSuite() { testing::setVariable("SDL_VIDEODRIVER", "dummy"); }
     void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError(); }
     void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 };

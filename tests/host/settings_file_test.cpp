@@ -232,6 +232,9 @@ TEST(SettingsFile, AFirstRunWritesTheExampleAndSavingKeepsTheRest) {
     std::ifstream written(path);
     std::stringstream text;
     text << written.rdbuf();
+    // Closed before the save: the C runtime's own readers on Windows do not
+    // share the file for deletion, so an open one would hold its place.
+    written.close();
     EXPECT_EQ(text.str(), exampleSettings());
 
     ASSERT_TRUE(saveWindowSettings(path, {std::nullopt, 1000, 750, false}));
@@ -240,6 +243,7 @@ TEST(SettingsFile, AFirstRunWritesTheExampleAndSavingKeepsTheRest) {
     std::ifstream rewritten(path);
     std::stringstream after;
     after << rewritten.rdbuf();
+    rewritten.close();  // Windows deletes no file that is open
     EXPECT_NE(after.str().find("# pilot1.fire = Space, Return"), std::string::npos);
     // Nothing is left beside the file.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);

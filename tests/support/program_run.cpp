@@ -5,7 +5,11 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "host/headless/headless_host.hpp"
 #include "host/run.hpp"
@@ -18,20 +22,36 @@ namespace {
 
 // Sends stderr (the file descriptor, so the program's fprintf lands there too)
 // to a file for as long as it lives.
+#ifdef _WIN32
+int openForStderr(const std::filesystem::path& file) {
+    return ::_wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+}
+int duplicate(int fd) { return ::_dup(fd); }
+void duplicateOnto(int fd, int onto) { ::_dup2(fd, onto); }
+void closeDescriptor(int fd) { ::_close(fd); }
+constexpr int stderrNumber = 2;
+#else
+int openForStderr(const std::filesystem::path& file) { return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); }
+int duplicate(int fd) { return ::dup(fd); }
+void duplicateOnto(int fd, int onto) { ::dup2(fd, onto); }
+void closeDescriptor(int fd) { ::close(fd); }
+constexpr int stderrNumber = STDERR_FILENO;
+#endif
+
 class StderrToFile {
 public:
     explicit StderrToFile(const std::filesystem::path& file) {
         std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        saved_ = duplicate(stderrNumber);
+        const int fd = openForStderr(file);
         if (saved_ < 0 || fd < 0) throw std::runtime_error("cannot send stderr to " + file.string());
-        ::dup2(fd, STDERR_FILENO);
-        ::close(fd);
+        duplicateOnto(fd, stderrNumber);
+        closeDescriptor(fd);
     }
     ~StderrToFile() {
         std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
+        duplicateOnto(saved_, stderrNumber);
+        closeDescriptor(saved_);
     }
     StderrToFile(const StderrToFile&) = delete;
     StderrToFile& operator=(const StderrToFile&) = delete;

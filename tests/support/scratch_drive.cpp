@@ -1,6 +1,7 @@
 #include "support/scratch_drive.hpp"
 
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,9 +14,19 @@ namespace fs = std::filesystem;
 fs::path readyDrive() { return KORVALIX_TEST_DRIVE; }
 
 ScratchDrive::ScratchDrive(Start start) {
+#ifdef _WIN32
+    // A name no other test uses, made or nothing: Windows has no mkdtemp.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && root_.empty(); ++attempt) {
+        const fs::path folder = fs::temp_directory_path() / ("korvalix-test-" + std::to_string(random()));
+        if (fs::create_directory(folder)) root_ = folder;
+    }
+    if (root_.empty()) throw std::runtime_error("cannot make a temporary folder in " + fs::temp_directory_path().string());
+#else
     std::string pattern = (fs::temp_directory_path() / "korvalix-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder in " + pattern);
     root_ = pattern;
+#endif
     drive_ = root_ / "drive";
     if (start == Start::readyDrive)
         fs::copy(readyDrive(), drive_, fs::copy_options::recursive);

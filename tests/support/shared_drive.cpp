@@ -1,9 +1,11 @@
 #include "support/shared_drive.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -35,12 +37,22 @@ std::string gameScript(const std::string& name) {
 
 // Empty or missing; a read that fails for another reason counts too.
 bool emptyOrMissing(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
+#ifdef _WIN32
+    // Shared for deletion, as the game's own reads are: this look must not
+    // hold up a game replacing the file.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
     char byte;
-    const ssize_t got = ::read(fd, &byte, 1);
-    ::close(fd);
-    return got != 1;
+    DWORD got = 0;
+    const BOOL read = ReadFile(file, &byte, 1, &got, nullptr);
+    CloseHandle(file);
+    return !read || got != 1;
+#else
+    std::ifstream in(path, std::ios::binary);
+    char byte;
+    return !in.get(byte);
+#endif
 }
 
 }  // namespace

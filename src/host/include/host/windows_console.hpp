@@ -10,7 +10,8 @@
 
 namespace korvalix {
 
-// Standard output and error go to the parent's console when they go nowhere.
+// Standard output and error go to the parent's console when they go
+// nowhere, and are binary: a line ends in LF alone, as on Linux.
 void attachParentConsole();
 
 // The arguments, argv[0] first, in UTF-8.

@@ -46,6 +46,8 @@ test('a game played in the page is submitted, verified, listed and watched to th
   const browser = await t.launchBrowser();
   context.after(() => browser.close());
   const { page, problems } = await t.openPage(browser);
+  const said = [];
+  page.on('console', (message) => said.push(`${message.type()}: ${message.text()}`));
 
   await page.goto(server.url);
   await page.waitForFunction('KorvalixOnline.status().state === "ready"', { timeout: 30000 });
@@ -82,6 +84,7 @@ test('a game played in the page is submitted, verified, listed and watched to th
   await page.waitForFunction('KorvalixOnline.status().watching', { timeout: 30000 });
   await page.click('#submit-run');  // fast-forward
   const result = await t.resultOf(page, 120000);
+  assert.equal(result.status, 0, `the watched run ended with ${result.status}; the page said:\n${said.join('\n')}`);
   const native = t.nativeRun({ script, seed: facts.seed });
   try {
     await t.assertSameEnd(page, result, native);

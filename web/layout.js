@@ -26,17 +26,16 @@ const KorvalixLayout = (() => {
     const box = picture.getBoundingClientRect();
     // A hair under a whole device pixel is the layout's rounding, not less room.
     const size = pictureSize(Math.floor(box.width * ratio + 0.01), Math.floor(box.height * ratio + 0.01), canvas.width);
-    // Centred, its edges on whole device pixels of the viewport. The layout
-    // works in 64ths of a device pixel: each edge is put a hair past its
-    // device pixel, never before it, so that however the browser snaps it
-    // lands there and every column keeps its width.
+    // Centred, its corner on a whole device pixel of the viewport. The box
+    // keeps the picture's own size in CSS pixels and one transform moves and
+    // scales it: the compositor then maps it onto device pixels exactly,
+    // where a box of a fractional CSS size would be snapped unevenly.
     const left = Math.round(box.left * ratio + (box.width * ratio - size.width) / 2);
     const top = Math.round(box.top * ratio + (box.height * ratio - size.height) / 2);
-    const css = (device) => (device + 1 / 32) / ratio;
-    canvas.style.left = `${css(left) - box.left}px`;
-    canvas.style.top = `${css(top) - box.top}px`;
-    canvas.style.width = `${css(left + size.width) - css(left)}px`;
-    canvas.style.height = `${css(top + size.height) - css(top)}px`;
+    canvas.style.width = `${canvas.width}px`;
+    canvas.style.height = `${canvas.width * 3 / 4}px`;
+    canvas.style.transform = `translate(${left / ratio - box.left}px, ${top / ratio - box.top}px) ` +
+                             `scale(${size.width / (canvas.width * ratio)})`;
     shown = { ratio, factor: size.factor, deviceWidth: size.width, deviceHeight: size.height };
     watchRatio(ratio);
   }

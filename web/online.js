@@ -40,10 +40,13 @@ const KorvalixOnline = (() => {
 
   // Only korvalix-server marks its files so; asking a plain web server for a
   // ticket would only fill its logs. (A small file, through the offline copy.)
-  async function servedByKorvalixServer() {
-    const answer = await fetch('manifest.webmanifest', { cache: 'no-store' });
-    await answer.arrayBuffer();
-    return answer.headers.has('X-Korvalix-Hall-Of-Fame');
+  // Asked once, for the hall of fame and the online game alike.
+  let served = null;
+  function servedByKorvalixServer() {
+    served ||= fetch('manifest.webmanifest', { cache: 'no-store' })
+      .then(async (answer) => { await answer.arrayBuffer(); return answer.headers.has('X-Korvalix-Hall-Of-Fame'); })
+      .catch(() => false);
+    return served;
   }
 
   async function fetchTicket() {
@@ -155,7 +158,7 @@ const KorvalixOnline = (() => {
   button.addEventListener('click', () => { if (!watched) submit(); });
 
   return {
-    setUp, parameter, gameEnded,
+    setUp, parameter, gameEnded, servedByKorvalixServer,
     pace: () => (fast ? 8 : 1),
     // For the page's tests.
     status: () => ({ state, ticket: ticket && ticket.ticket, watching: watched !== null }),

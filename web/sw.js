@@ -4,7 +4,7 @@
 // build is picked up at once) and refreshes the copy; offline the copy answers.
 const cacheName = 'korvalix';
 const site = [
-  './', 'index.html', 'online.js', 'page.js', 'layout.js', 'touch.js', 'typing.js', 'drive.js', 'style.css', 'korvalix.js', 'korvalix.wasm', 'korvalix.data',
+  './', 'index.html', 'online.js', 'netplay.js', 'page.js', 'layout.js', 'touch.js', 'typing.js', 'drive.js', 'style.css', 'korvalix.js', 'korvalix.wasm', 'korvalix.data',
   'manifest.webmanifest', 'korvalix-32.png', 'korvalix-64.png', 'korvalix-128.png', 'korvalix-256.png',
   'licenses.html', 'adplug-COPYING.txt',
 ];

@@ -331,6 +331,9 @@ void Lockstep::handleHello(PeerId peer, const Hello& hello) {
                                    ": both pilots need the same build"});
         return;
     }
+    // A second pilot coming back while its old connection has gone quiet
+    // (its machine crashed and came back): the old one is gone.
+    if (!hello.spectator && other_ && nowMs() - lastHeard_ > 1000) otherLeft("went silent");
     if (!hello.spectator && other_) {
         sendReliable(peer, Refusal{"this game already has its second pilot (join with --watch to watch it)"});
         return;
@@ -506,12 +509,12 @@ void Lockstep::otherLeft(const std::string& why) {
 }
 
 // The smallest delay that never stalls on a steady link: half the round
-// trip plus its jitter (twice the mean deviation, which covers a spread of
-// +-20 ms), rounded up to a tick, and one tick for the packet that carries it. Raised at once, lowered one tick at a time, at a tick
+// trip plus its jitter (the round trip's mean deviation), rounded up to a
+// tick, and one tick for the packet that carries it. Raised at once, lowered one tick at a time, at a tick
 // both machines know in advance.
 void Lockstep::adaptDelay() {
     if (!other_ || roundTrip_ < 0 || delayChange_) return;
-    const uint32_t wanted = std::clamp<uint32_t>(uint32_t(std::ceil((roundTrip_ / 2 + 2 * jitter_) / tickMs)) + 1, 1, 60);
+    const uint32_t wanted = std::clamp<uint32_t>(uint32_t(std::ceil((roundTrip_ / 2 + jitter_) / tickMs)) + 1, 1, 60);
     uint32_t next = delay_;
     if (wanted > delay_) {
         next = wanted;

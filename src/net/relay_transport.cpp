@@ -1,6 +1,7 @@
 // The native game's side of the relay: Boost.Beast's WebSocket client, run
 // a little at a time from the game's own thread (the hosts have no others).
 #include "net/relay_transport.hpp"
+#include "net/relay_words.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -10,6 +11,8 @@
 
 #include <chrono>
 #include <deque>
+#include <cctype>
+#include <cstdlib>
 #include <regex>
 
 namespace korvalix::net {
@@ -22,18 +25,6 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 // One number out of a relay's word ({"joined": 3, ...}); -1 when absent.
-long numberIn(const std::string& text, const std::string& name) {
-    std::smatch found;
-    if (!std::regex_search(text, found, std::regex("\"" + name + "\"\\s*:\\s*(-?[0-9]+)"))) return -1;
-    return std::stol(found[1]);
-}
-
-std::string textIn(const std::string& text, const std::string& name) {
-    std::smatch found;
-    if (!std::regex_search(text, found, std::regex("\"" + name + "\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\.)*)\""))) return {};
-    return found[1];
-}
-
 class BeastRelay final : public RelayTransport {
 public:
     BeastRelay() : socket_(context_) {}
@@ -82,11 +73,11 @@ public:
         }
         answer = words_.front();
         words_.pop_front();
-        if (const std::string refused = textIn(answer, "error"); !refused.empty()) {
+        if (const std::string refused = relayText(answer, "error"); !refused.empty()) {
             problem = "the relay says: " + refused;
             return false;
         }
-        seat_ = numberIn(answer, "seat");
+        seat_ = relayNumber(answer, "seat");
         return true;
     }
 
@@ -155,9 +146,9 @@ private:
             words_.push_back(word);
             return;
         }
-        if (const long joined = numberIn(word, "joined"); joined >= 0)
+        if (const long joined = relayNumber(word, "joined"); joined >= 0)
             events_.push_back({NetEvent::Kind::joined, PeerId(joined), {}});
-        else if (const long left = numberIn(word, "left"); left >= 0)
+        else if (const long left = relayNumber(word, "left"); left >= 0)
             events_.push_back({NetEvent::Kind::left, PeerId(left), {}});
     }
 
@@ -186,9 +177,7 @@ std::unique_ptr<RelayTransport> RelayTransport::open(const std::string& url, Ask
     if (path == "/" || path.empty()) path = "/relay";
     auto relay = std::make_unique<BeastRelay>();
     if (!relay->open(host, port, path, timeoutMs, problem)) return nullptr;
-    const std::string words = ask == Ask::create ? R"({"create": true})"
-                              : ask == Ask::join ? R"({"join": ")" + code + "\"}"
-                                                 : R"({"watch": ")" + code + "\"}";
+    const std::string words = relayAsk(ask == Ask::create, ask == Ask::watch, code);
     for (char c : code)
         if (!std::isalpha(static_cast<unsigned char>(c))) {
             problem = "a room's code is six letters, not \"" + code + "\"";
@@ -196,8 +185,8 @@ std::unique_ptr<RelayTransport> RelayTransport::open(const std::string& url, Ask
         }
     std::string answer;
     if (!relay->ask(words, timeoutMs, problem, answer)) return nullptr;
-    room.code = textIn(answer, "room");
-    const std::string link = textIn(answer, "link");
+    room.code = relayText(answer, "room");
+    const std::string link = relayText(answer, "link");
     if (!link.empty()) room.link = "http://" + host + (parts[3].matched ? ":" + port : "") + link;
     return relay;
 }

@@ -2,29 +2,19 @@
 // emscripten's API. Its messages arrive while the game hands the page its
 // turn (a sleep), so waiting for one is a sleep.
 #include "net/relay_transport.hpp"
+#include "net/relay_words.hpp"
 
 #include <emscripten.h>
 #include <emscripten/websocket.h>
 
 #include <chrono>
 #include <deque>
-#include <regex>
+#include <cctype>
+#include <cstdlib>
 
 namespace korvalix::net {
 
 namespace {
-
-long numberIn(const std::string& text, const std::string& name) {
-    std::smatch found;
-    if (!std::regex_search(text, found, std::regex("\"" + name + "\"\\s*:\\s*(-?[0-9]+)"))) return -1;
-    return std::stol(found[1]);
-}
-
-std::string textIn(const std::string& text, const std::string& name) {
-    std::smatch found;
-    if (!std::regex_search(text, found, std::regex("\"" + name + "\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\.)*)\""))) return {};
-    return found[1];
-}
 
 class WebRelay final : public RelayTransport {
 public:
@@ -69,11 +59,11 @@ public:
         }
         answer = words_.front();
         words_.pop_front();
-        if (const std::string refused = textIn(answer, "error"); !refused.empty()) {
+        if (const std::string refused = relayText(answer, "error"); !refused.empty()) {
             problem = "the relay says: " + refused;
             return false;
         }
-        seat_ = numberIn(answer, "seat");
+        seat_ = relayNumber(answer, "seat");
         return true;
     }
 
@@ -118,9 +108,9 @@ private:
             const std::string word(reinterpret_cast<const char*>(event->data), event->numBytes ? event->numBytes - 1 : 0);
             if (seat_ < 0) {
                 words_.push_back(word);
-            } else if (const long joined = numberIn(word, "joined"); joined >= 0) {
+            } else if (const long joined = relayNumber(word, "joined"); joined >= 0) {
                 events_.push_back({NetEvent::Kind::joined, PeerId(joined), {}});
-            } else if (const long left = numberIn(word, "left"); left >= 0) {
+            } else if (const long left = relayNumber(word, "left"); left >= 0) {
                 events_.push_back({NetEvent::Kind::left, PeerId(left), {}});
             }
             return;
@@ -155,13 +145,15 @@ std::unique_ptr<RelayTransport> RelayTransport::open(const std::string& url, Ask
         problem = "the page cannot open a WebSocket to " + address;
         return nullptr;
     }
-    const std::string words = ask == Ask::create ? R"({"create": true})"
-                              : ask == Ask::join ? R"({"join": ")" + code + "\"}"
-                                                 : R"({"watch": ")" + code + "\"}";
+    const std::string words = relayAsk(ask == Ask::create, ask == Ask::watch, code);
     std::string answer;
     if (!relay->ask(words, timeoutMs, problem, answer)) return nullptr;
-    room.code = textIn(answer, "room");
-    room.link = textIn(answer, "link");
+    room.code = relayText(answer, "room");
+    // The link on the server the relay is on: the page's own.
+    std::string origin = url.substr(0, url.find("/relay"));
+    if (origin.rfind("ws", 0) == 0) origin.replace(0, 2, "http");
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    if (const std::string link = relayText(answer, "link"); !link.empty()) room.link = origin + link;
     return relay;
 }
 

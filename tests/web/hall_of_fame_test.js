@@ -15,18 +15,7 @@ const t = require('./support');
 const serverProgram = path.resolve(process.argv[2] || path.join(t.source, 'build', 'korvalix-server'));
 
 function startServer() {
-  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-fame-'));
-  const child = spawn(serverProgram, ['--port', '0', '--data', data, '--site', t.site, '--game', t.binary,
-                                      '--drive', t.readyDrive, '--workers', '1'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const found = /korvalix-server: (http:\/\/\S+)/.exec(out);
-      if (found) resolve({ url: found[1], stop: () => { child.kill('SIGTERM'); fs.rmSync(data, { recursive: true, force: true }); } });
-    });
-    child.once('exit', (code) => reject(new Error(`korvalix-server exited with ${code}`)));
-  });
+  return t.startKorvalixServer(serverProgram);
 }
 
 // The server replays with the native build; a page built from another

@@ -95,16 +95,20 @@ module.exports = (shared) => {
       });
     }
 
-    test('the picture is sharp and even: every game column the same width on the screen', async () => {
+    const even = [
+      { name: 'Pixel 5 landscape', device: KnownDevices['Pixel 5 landscape'] },
+      { name: 'a desktop at 125%', device: desktop(1024, 640, 1.25) },
+    ];
+    for (const e of even) test(`${e.name}: the picture is sharp and even, every game column the same width on the screen`, async () => {
       const { context, page } = await t.openPage(shared.browser());
       try {
-        await page.emulate(KnownDevices['iPad Mini landscape']);
+        await page.emulate(e.device);
         await page.goto(shared.site().url);
         await t.waitForPicture(page, shared.title());
         await t.sleep(300);
         const g = await geometry(page);
-        const factor = assertWholeFactor(g, 'iPad Mini');
-        const shot = await page.screenshot({ encoding: 'base64' });
+        const factor = assertWholeFactor(g, e.name);
+        const shot = await page.screenshot({ encoding: 'base64', captureBeyondViewport: false });
         // Each device column of the picture shows the game column it lies in,
         // on the middle device row of each game row.
         const wrong = await page.evaluate(async (data, g, factor) => {

@@ -161,7 +161,25 @@ async function press(page, keys, pause = 120) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// korvalix-server on a free port of loopback serving this site, with a data
+// folder of its own: its address, and stop(), which also removes the folder.
+function startKorvalixServer(program, { workers = 1 } = {}) {
+  const { spawn } = require('child_process');
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-server-'));
+  const child = spawn(program, ['--port', '0', '--data', data, '--site', site, '--game', binary,
+                                '--drive', readyDrive, '--workers', String(workers)], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const found = /korvalix-server: (http:\/\/\S+)/.exec(out);
+      if (found) resolve({ url: found[1], stop: () => { child.kill('SIGTERM'); fs.rmSync(data, { recursive: true, force: true }); } });
+    });
+    child.once('exit', (code) => reject(new Error(`korvalix-server exited with ${code}`)));
+  });
+}
+
 module.exports = {
   source, site, testSite, binary, readyDrive, script, launchBrowser, startSite, openPage, pageAddress, resultOf, nativeRun,
-  nativeWonGame, assertSameEnd, canvasDifference, waitForPicture, press, sleep,
+  nativeWonGame, assertSameEnd, canvasDifference, waitForPicture, press, sleep, startKorvalixServer,
 };

@@ -1,6 +1,8 @@
 #include "host/web/web_page.hpp"
 
+#include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "host/key_script.hpp"
 
@@ -49,6 +51,20 @@ PageRun readPageRun(const std::function<std::optional<std::string>(const char*)>
     if (drive && *drive != "saved" && *drive != "bare")
         run.problem = "drive=" + *drive + ": only saved or bare";
     if (run.speed && (!run.script || drive == "saved")) run.problem = "speed=N is for a script on a fresh drive";
+    // Online: a room of the server the page came from.
+    if (std::optional<std::string> online = parameter("online")) {
+        if (*online == "host") run.hostRoom = true;
+        else run.problem = "online=" + *online + ": only host";
+    }
+    for (auto [name, code] : {std::pair{"join", &run.join}, std::pair{"watch", &run.watch}}) {
+        *code = parameter(name);
+        if (!*code) continue;
+        bool letters = (*code)->size() == 6;
+        for (char c : **code) letters &= std::isalpha(static_cast<unsigned char>(c)) != 0;
+        if (!letters) run.problem = std::string(name) + "=" + **code + ": a room's code is six letters";
+    }
+    if (int(run.hostRoom) + int(bool(run.join)) + int(bool(run.watch)) > 1)
+        run.problem = "online=host, join= and watch= exclude each other";
     if (drive == "bare")
         run.drive = PageDrive::bare;
     else if (run.script && drive != "saved")

@@ -29,6 +29,14 @@ EM_JS(char*, korvalixParameter, (const char* name), {
     return text;
 });
 EM_JS(void, korvalixSaveDrive, (), { KorvalixPage.saveDrive(); });
+// The server the page came from, whose relay an online game meets at.
+EM_JS(char*, korvalixOrigin, (), {
+    const value = location.origin;
+    const size = lengthBytesUTF8(value) + 1;
+    const text = _malloc(size);
+    stringToUTF8(value, text, size);
+    return text;
+});
 // A game ended with a score: the page may offer the run so far to the hall of fame.
 EM_JS(void, korvalixGameEnded, (const char* run), {
     if (KorvalixPage.gameEnded) KorvalixPage.gameEnded(JSON.parse(UTF8ToString(run)));
@@ -106,6 +114,14 @@ int runPage() {
     options.sound = page.sound;
     options.dumpState = pageStateDump;
     fs::create_directories(fs::path(pageStateDump).parent_path());
+    if (page.hostRoom || page.join || page.watch) {
+        char* origin = korvalixOrigin();
+        options.relay = std::string(origin) + "/relay";
+        std::free(origin);
+        options.netHost = page.hostRoom;
+        options.join = page.join;
+        options.watch = page.watch;
+    }
     if (page.script) {
         options.script = "/run/script.txt";
         std::ofstream(*options.script, std::ios::binary) << *page.script;

@@ -1,0 +1,96 @@
+'use strict';
+// Two pilots through korvalix-server's relay with the page: a page that opens
+// a room and a native headless game that joins it, and two pages, each pair
+// playing one game to identical ends.
+//   node tests/web/netplay_test.js SERVER   (ctest runs it as browser.netplay)
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const t = require('./support');
+
+const serverProgram = path.resolve(process.argv[2] || path.join(t.source, 'build', 'korvalix-server'));
+
+function startServer() {
+  return t.startKorvalixServer(serverProgram, { workers: 0 });
+}
+
+// The page and the native game must be one build to play together.
+function pageIsThisBuild() {
+  const version = execFileSync(t.binary, ['--version']).toString();
+  const described = /\(git ([^)]+)\)/.exec(version);
+  if (!described) return true;
+  return fs.readFileSync(path.join(t.site, 'korvalix.wasm')).includes(Buffer.from(described[1]));
+}
+
+const repeat = (tokens, times) => Array(times).fill(tokens).join(' ');
+const hostKeys = `seed=11 right*2 space space "Ann" enter ${repeat('idle*10 space', 30)} idle*30 ` +
+  `${repeat('up*3 space*20 idle*20 down*3 space*20 idle*20', 6)} idle*100`;
+const guestKeys = `${repeat('"Bob" enter idle*3', 400)} ${repeat('down idle*5 enter*5 up idle*5 enter*5', 30)} idle*300`;
+
+// The room's code, from the note the page shows under the picture.
+async function roomOf(page) {
+  const handle = await page.waitForFunction(() => {
+    const found = /room ([A-Z]{6})/.exec(document.body.innerText);
+    return found && found[1];
+  }, { timeout: 30000, polling: 100 });
+  return handle.jsonValue();
+}
+
+function nativeGuest(url, code) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-netplay-guest-'));
+  fs.cpSync(t.readyDrive, path.join(dir, 'drive'), { recursive: true });
+  fs.writeFileSync(path.join(dir, 'keys.txt'), guestKeys + '\n');
+  const child = spawn(t.binary, ['--headless', '--drive', path.join(dir, 'drive'), '--script', path.join(dir, 'keys.txt'),
+                                 '--dump-state', path.join(dir, 'state.json'), '--relay', url, '--join', code],
+                      { stdio: ['ignore', 'ignore', 'pipe'] });
+  let errors = '';
+  child.stderr.on('data', (chunk) => { errors += chunk; });
+  return new Promise((resolve) => child.once('exit', (status) => {
+    const state = fs.existsSync(path.join(dir, 'state.json')) ? fs.readFileSync(path.join(dir, 'state.json'), 'utf8') : '';
+    fs.rmSync(dir, { recursive: true, force: true });
+    resolve({ status, errors, state: state ? JSON.parse(state) : null });
+  }));
+}
+
+const skip = pageIsThisBuild() ? false : 'the page was built from another checkout than the game (scripts/web build)';
+
+test('a page opens a room and a native game joins it: both end alike', { skip }, async (context) => {
+  const server = await startServer();
+  context.after(() => server.stop());
+  const browser = await t.launchBrowser();
+  context.after(() => browser.close());
+  const { page, problems } = await t.openPage(browser);
+  await page.goto(t.pageAddress(server.url, { online: 'host', script: hostKeys, fast: '1' }));
+  const code = await roomOf(page);
+  assert.match(await page.evaluate(() => document.body.innerText), new RegExp(`/\\?join=${code}`));
+  const native = await nativeGuest(server.url, code);
+  const result = await t.resultOf(page);
+  assert.equal(native.status, 0, native.errors);
+  assert.equal(result.status, 0);
+  assert.deepEqual(result.state, native.state);
+  assert.equal(result.state.state.playerCount, 2);
+  assert.equal(result.state.state.pilots[0].name, 'Ann');
+  assert.deepEqual(problems, []);
+});
+
+test('two pages play one game through the relay to identical ends', { skip }, async (context) => {
+  const server = await startServer();
+  context.after(() => server.stop());
+  const browser = await t.launchBrowser();
+  context.after(() => browser.close());
+  const host = await t.openPage(browser);
+  await host.page.goto(t.pageAddress(server.url, { online: 'host', script: hostKeys, fast: '1' }));
+  const code = await roomOf(host.page);
+  const guest = await t.openPage(browser);
+  await guest.page.goto(t.pageAddress(server.url, { join: code, script: guestKeys, fast: '1' }));
+  const [hostEnd, guestEnd] = await Promise.all([t.resultOf(host.page), t.resultOf(guest.page)]);
+  assert.equal(hostEnd.status, 0);
+  assert.equal(guestEnd.status, 0);
+  assert.deepEqual(guestEnd.state, hostEnd.state);
+  assert.equal(hostEnd.state.state.playerCount, 2);
+  assert.deepEqual(host.problems, []);
+  assert.deepEqual(guest.problems, []);
+});

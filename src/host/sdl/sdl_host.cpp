@@ -59,6 +59,16 @@ bool invisibleVideo() {
     return name == "offscreen" || name == "dummy" || name == "evdev";
 }
 
+// X11 and Wayland name their display in the environment; Windows and macOS
+// always have one.
+bool displayNamed() {
+#if defined(_WIN32) || defined(__APPLE__)
+    return true;
+#else
+    return SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+#endif
+}
+
 void sayNoDisplay() {
     std::fprintf(stderr,
                  "korvalix: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set);\n"
@@ -76,8 +86,13 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", desktopId, 0);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktopId, 0);
     const char* askedDriver = SDL_getenv("SDL_VIDEODRIVER");
+    const bool display = displayNamed();
+    // Without a GPU, OpenGL is Mesa's software rasteriser inside this
+    // process, and costs far more than drawing on the window's own surface.
+    // A renderer the player names (SDL_RENDER_DRIVER) is used as named.
+    const bool softwareOnly = !SDL_getenv("SDL_RENDER_DRIVER") && (!display || openGlIsSoftware());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (!askedDriver && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) sayNoDisplay();
+        if (!askedDriver && !display) sayNoDisplay();
         else std::fprintf(stderr, "korvalix: no window: %s\n", SDL_GetError());
         return;
     }
@@ -95,10 +110,6 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     firstSize_ = fitWindow(asked, settings.scale > 0 ? settings.scale : 0, {usable.w, usable.h});
     firstSize_.width = std::max(firstSize_.width, smallestWindow.width);
     firstSize_.height = std::max(firstSize_.height, smallestWindow.height);
-    // Without a GPU, OpenGL is Mesa's software rasteriser inside this
-    // process, and costs far more than drawing on the window's own surface.
-    // A renderer the player names (SDL_RENDER_DRIVER) is used as named.
-    const bool softwareOnly = !SDL_getenv("SDL_RENDER_DRIVER") && openGlIsSoftware();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Korvalix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, firstSize_.width,
@@ -131,7 +142,6 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), keyRema
     pads_.emplace(settings.pad);
     realStart_ = SDL_GetPerformanceCounter();
     lastMouseMove_ = SDL_GetTicks();
-    shownAt_ = SDL_GetTicks();
 }
 
 bool SdlHost::openRenderer() {
@@ -239,6 +249,9 @@ void SdlHost::pumpInput(Keyboard& keyboard) {
     SDL_Event event;
     pads_->poll(nowMs);
     SDL_PumpEvents();
+    // Events carry the time of the look that found them: the window
+    // manager's first ones come with the first look, however slow the start.
+    if (!firstLook_) firstLook_ = std::max<Uint32>(nowMs, 1);
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         switch (event.type) {
             case SDL_QUIT: throw ProgramEnd{0};
@@ -352,7 +365,7 @@ void SdlHost::windowEvent(const SDL_WindowEvent& event) {
     // fullscreen, the size is the window manager's too.
     if (event.event != SDL_WINDOWEVENT_RESIZED) return;
     if (sizedByWindowManager_) return;
-    if (!SDL_TICKS_PASSED(event.timestamp, shownAt_ + windowManagerMs)) {
+    if (!SDL_TICKS_PASSED(event.timestamp, firstLook_ + windowManagerMs)) {
         sizedByWindowManager_ = true;
         return;
     }

@@ -1,19 +1,18 @@
 #include "host/sdl/sdl_window_manager.hpp"
 
-#include <SDL_syswm.h>
-
 #include <string_view>
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(KORVALIX_HAVE_X11)
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 
 namespace korvalix {
 
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORVALIX_HAVE_X11)
 namespace {
 
-#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORVALIX_HAVE_X11)
 // WM_NAME is Latin-1 text: the em dash becomes a plain dash there.
 std::string latin1Title(std::string_view title) {
     std::string out;
@@ -39,9 +38,9 @@ bool x11Window(SDL_Window* window, Display*& display, Window& xwindow) {
     xwindow = info.info.x11.window;
     return true;
 }
-#endif
 
 }  // namespace
+#endif
 
 void setWindowTitle(SDL_Window* window, const std::string& title) {
     SDL_SetWindowTitle(window, title.c_str());

@@ -47,8 +47,8 @@ public:
     // The window's events are looked at no more often than this: each look
     // asks the display server, and keys wait in the queue for the next poll anyway.
     static constexpr int eventIntervalMs = 10;
-    // A resize this soon after the window appears is the window manager
-    // placing it, never the player's hand.
+    // A resize this soon after the window's events are first looked at is
+    // the window manager placing it, never the player's hand.
     static constexpr Uint32 windowManagerMs = 1500;
 
     // The game the window shows, for what its record tells the window and
@@ -100,7 +100,7 @@ private:
     std::optional<SdlPads> pads_;
     WindowSize firstSize_;
     WindowSettings changedWindow_;
-    Uint32 shownAt_ = 0;               // when the window was first shown
+    Uint32 firstLook_ = 0;             // when the window's events were first looked at
     bool sizedByWindowManager_ = false;  // it changed the size at once: a tiling one
     Uint32 lastMouseMove_ = 0;
     bool cursorShown_ = true;

@@ -10,8 +10,8 @@ namespace korvalix {
 // The GL_RENDERER string names a software rasteriser.
 bool softwareRenderer(std::string_view glRenderer);
 
-// Asks OpenGL through a hidden window of its own (SDL's video must be up);
-// true also when there is no OpenGL at all.
+// Asks OpenGL through a hidden window, in a child process, before the
+// game's own video starts; true also when there is no OpenGL at all.
 bool openGlIsSoftware();
 
 }  // namespace korvalix

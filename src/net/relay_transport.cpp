@@ -3,17 +3,21 @@
 #include "net/relay_transport.hpp"
 #include "net/relay_words.hpp"
 
+// Beast's HTTP response parser trips GCC's uninitialized-use analysis in
+// optimised and sanitized builds (a boost::optional it returns empty).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#pragma GCC diagnostic pop
 
 #include <chrono>
 #include <deque>
 #include <cctype>
 #include <cstdlib>
-#include <regex>
 
 namespace korvalix::net {
 
@@ -167,14 +171,23 @@ private:
 
 std::unique_ptr<RelayTransport> RelayTransport::open(const std::string& url, Ask ask, const std::string& code,
                                                      int timeoutMs, std::string& problem, RelayRoom& room) {
-    std::smatch parts;
-    if (!std::regex_match(url, parts, std::regex(R"((ws|http)://([^/:]+)(?::([0-9]+))?(/.*)?)"))) {
+    // ws://HOST[:PORT][/PATH] or http://...: no TLS here.
+    std::string rest;
+    for (const char* scheme : {"ws://", "http://"})
+        if (url.rfind(scheme, 0) == 0) rest = url.substr(std::string(scheme).size());
+    const std::size_t slash = rest.find('/');
+    const std::string hostPort = rest.substr(0, slash);
+    const std::size_t colon = hostPort.find(':');
+    const std::string host = hostPort.substr(0, colon);
+    const std::string port = colon == std::string::npos ? "80" : hostPort.substr(colon + 1);
+    std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
+    bool portDigits = !port.empty() && port.size() <= 5;
+    for (char c : port) portDigits &= std::isdigit(static_cast<unsigned char>(c)) != 0;
+    if (rest.empty() || host.empty() || !portDigits) {
         problem = "\"" + url + "\" is no ws:// or http:// address of a korvalix-server (wss and https are not spoken here)";
         return nullptr;
     }
-    const std::string host = parts[2], port = parts[3].matched ? std::string(parts[3]) : "80";
-    std::string path = parts[4].matched ? std::string(parts[4]) : "/";
-    if (path == "/" || path.empty()) path = "/relay";
+    if (path == "/") path = "/relay";
     auto relay = std::make_unique<BeastRelay>();
     if (!relay->open(host, port, path, timeoutMs, problem)) return nullptr;
     const std::string words = relayAsk(ask == Ask::create, ask == Ask::watch, code);
@@ -187,7 +200,7 @@ std::unique_ptr<RelayTransport> RelayTransport::open(const std::string& url, Ask
     if (!relay->ask(words, timeoutMs, problem, answer)) return nullptr;
     room.code = relayText(answer, "room");
     const std::string link = relayText(answer, "link");
-    if (!link.empty()) room.link = "http://" + host + (parts[3].matched ? ":" + port : "") + link;
+    if (!link.empty()) room.link = "http://" + hostPort + link;
     return relay;
 }
 

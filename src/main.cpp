@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "host/headless/headless_host.hpp"
+#include "host/online.hpp"
 #include "host/options.hpp"
 #include "host/player_drive.hpp"
 #include "host/run.hpp"
@@ -42,6 +43,7 @@ int runMain(int argc, const char* const argv[]) {
         std::fputs(versionText().c_str(), stdout);
         return 0;
     }
+    if (options.submit) return submitKeptRun();
     catchStopSignals();
     if (options.headless) {
         HeadlessHost host;

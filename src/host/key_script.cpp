@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,7 +31,7 @@ std::string writeDecimal(double value) {
 }
 #else
 bool readDecimal(std::string_view text, double& value) {
-    if (text.empty() || text.find_first_not_of("0123456789-.eE") != std::string_view::npos) return false;
+    if (text.empty() || text.find_first_not_of("0123456789-+.eE") != std::string_view::npos) return false;
     const std::string copy(text);
     char* end = nullptr;
     value = std::strtod(copy.c_str(), &end);
@@ -39,6 +40,11 @@ bool readDecimal(std::string_view text, double& value) {
 
 std::string writeDecimal(double value) {
     char buffer[64];
+    // A whole seed (a ticket's, the time of day's) in plain digits, as <charconv> writes it.
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+        return buffer;
+    }
     for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
         if (std::strtod(buffer, nullptr) == value) break;

@@ -12,7 +12,7 @@ const char* const usageText =
     "                [--record FILE] [--screenshot FILE.png] [--dump-screen FILE]\n"
     "                [--dump-state FILE.json] [--show FILE.gif] [--sound] [--audio-out FILE.wav]\n"
     "                [--fullscreen | --windowed] [--scale N] [--filter whole|sharp]\n"
-    "                [--no-sound] [--version] [--help]\n"
+    "                [--no-sound] [--submit] [--version] [--help]\n"
     "                [--host [PORT] | --join HOST:PORT | --watch HOST:PORT]\n"
     "                [--relay URL --host | --join CODE | --watch CODE]\n"
     "\n"
@@ -41,6 +41,7 @@ const char* const usageText =
     "  --join HOST:PORT      fly pilot 2 in the game of a --host\n"
     "  --watch HOST:PORT     watch a game under way (also --relay URL --watch CODE)\n"
     "  --relay URL           meet through a korvalix-server: --host opens a room, --join CODE joins it\n"
+    "  --submit              send the last run kept for the hall of fame ([online] in korvalix.ini)\n"
     "  --version             the version of this program\n"
     "  --help                this text\n";
 
@@ -91,6 +92,7 @@ Options parseOptions(int argc, const char* const argv[]) {
         else if (arg == "--join") options.join = value();
         else if (arg == "--watch") options.watch = value();
         else if (arg == "--relay") options.relay = value();
+        else if (arg == "--submit") options.submit = true;
         else if (arg == "--version") options.version = true;
         else if (arg == "--help" || arg == "-h") options.help = true;
         else throw UsageError("unknown option \"" + std::string(arg) + "\"");

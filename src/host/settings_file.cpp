@@ -110,7 +110,8 @@ public:
             case Line::other: warn("\"" + std::string(trim(raw)) + "\" is not a name = value line; ignored"); return;
             case Line::section:
                 section_ = line.name;
-                if (section_ != "window" && section_ != "sound" && section_ != "keys" && section_ != "pad")
+                if (section_ != "window" && section_ != "sound" && section_ != "keys" && section_ != "pad" &&
+                    section_ != "online")
                     warn("unknown section [" + section_ + "]; its lines are ignored");
                 return;
             case Line::entry: entry(line.name, line.value); return;
@@ -145,7 +146,28 @@ private:
         }
         if (section_ == "keys") return bindingEntry(name, value, settings.keys, names_.key, "key");
         if (section_ == "pad") return bindingEntry(name, value, settings.pad, names_.button, "button");
+        if (section_ == "online") return onlineEntry(name, value);
         // Lines of an unknown section were warned about once, with the section.
+    }
+
+    // The hall of fame: nothing is sent unless both are set.
+    void onlineEntry(const std::string& name, std::string_view value) {
+        if (name == "server") {
+            noteGiven(name);
+            if (value.substr(0, 7) == "http://" && value.size() > 7) settings.online.server = std::string(value);
+            else warn("server needs an http:// address, not \"" + std::string(value) + "\"; nothing is sent");
+            return;
+        }
+        if (name == "submit") {
+            noteGiven(name);
+            const std::string word = lowerCase(value);
+            if (word == "never") settings.online.submit = SubmitChoice::never;
+            else if (word == "ask") settings.online.submit = SubmitChoice::ask;
+            else if (word == "always") settings.online.submit = SubmitChoice::always;
+            else warn("submit needs ask, always or never, not \"" + std::string(value) + "\"; never is used");
+            return;
+        }
+        warn("unknown name \"" + name + "\" in [online]; ignored");
     }
 
     void windowEntry(const std::string& name, std::string_view value) {
@@ -426,7 +448,15 @@ std::string exampleSettings() {
     "# pilot1.hover = b\n"
     "# pilot1.eject = y\n"
     "# game.pause = start\n"
-    "# game.back = back\n";
+    "# game.back = back\n"
+    "\n"
+    "[online]\n"
+    "# A hall of fame on a korvalix-server, which replays the keys of a run to\n"
+    "# find its scores. submit: never (nothing leaves this machine), ask (a line\n"
+    "# on stdout says when a run can go; korvalix --submit sends it) or always\n"
+    "# (sent when the program ends).\n"
+    "# server = http://localhost:8000\n"
+    "# submit = never\n";
     // What an action does stands on a line of its own, above it: a value
     // runs to the end of its line, and "#" is itself a key's name.
     std::string keyLines;

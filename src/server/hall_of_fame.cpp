@@ -1,13 +1,16 @@
 #include "server/hall_of_fame.hpp"
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 
 #include "server/hall_of_fame_page.hpp"
 #include "server/rate_limit.hpp"
 #include "server/script_check.hpp"
+#include "server/utc_time.hpp"
 
 namespace korvalix::server {
 
@@ -27,20 +30,42 @@ constexpr std::size_t bodyOverhead = 64 * 1024;  // the other fields
 constexpr int64_t mostKeysPerSecond = 1000;
 constexpr int tableLength = 100;
 constexpr Millis week = 7LL * 24 * 3600 * 1000;
+// The tables are read far more often than they change: each instance answers
+// them from a copy at most this old.
+constexpr auto tablesKeptFor = std::chrono::milliseconds(1000);
+
+// Answers kept for a moment, by what was asked.
+class RecentAnswers {
+public:
+    template <typename Make>
+    std::string get(const std::string& key, Make&& make) {
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(mutex_);
+            auto found = kept_.find(key);
+            if (found != kept_.end() && now - found->second.made < tablesKeptFor) return found->second.text;
+        }
+        std::string text = make();
+        std::lock_guard lock(mutex_);
+        kept_[key] = {now, text};
+        return text;
+    }
+
+private:
+    struct Kept {
+        std::chrono::steady_clock::time_point made;
+        std::string text;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Kept> kept_;
+};
 
 Millis nowMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-std::string isoTime(Millis at) {
-    const std::time_t seconds = std::time_t(at / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
+std::string isoTime(Millis at) { return utcText(at, "%Y-%m-%dT%H:%M:%SZ"); }
 
 // Tickets and runs are named by 128 random bits: nobody can guess another's.
 std::string randomId() {
@@ -82,6 +107,7 @@ struct HallOfFame {
     Store& store;
     HallOfFameSettings settings;
     RateLimit posts;
+    RecentAnswers tables;
 
     // The page's own origin, and those the server was told of, may call the
     // API from a browser; other sites may not.
@@ -206,22 +232,27 @@ struct HallOfFame {
         if (players != "1" && players != "2") return jsonError(http::status::bad_request, "players is 1 or 2");
         if (period != "all" && period != "week" && !period.empty())
             return jsonError(http::status::bad_request, "period is all or week");
-        const Millis since = period == "week" ? nowMillis() - week : 0;
-        json list = json::array();
-        for (const ScoreRow& row : store.scores(players == "1" ? 1 : 2, since, tableLength))
-            list.push_back({{"rank", row.rank}, {"score", row.score}, {"names", row.names}, {"run", row.run},
-                            {"at", isoTime(row.at)}});
-        return jsonAnswer(http::status::ok, dumpJson({{"scores", list}}));
+        return jsonAnswer(http::status::ok, tables.get(players + period, [&] {
+            const Millis since = period == "week" ? nowMillis() - week : 0;
+            json list = json::array();
+            for (const ScoreRow& row : store.scores(players == "1" ? 1 : 2, since, tableLength))
+                list.push_back({{"rank", row.rank}, {"score", row.score}, {"names", row.names}, {"run", row.run},
+                                {"at", isoTime(row.at)}});
+            return dumpJson({{"scores", list}});
+        }));
     }
 
     Response page() {
-        const Millis now = nowMillis();
-        HallOfFameTables tables;
-        tables.onePilotAllTime = store.scores(1, 0, tableLength);
-        tables.onePilotWeek = store.scores(1, now - week, tableLength);
-        tables.twoPilotsAllTime = store.scores(2, 0, tableLength);
-        tables.twoPilotsWeek = store.scores(2, now - week, tableLength);
-        Response response = answer(http::status::ok, hallOfFamePage(tables), "text/html; charset=utf-8");
+        std::string html = tables.get("page", [&] {
+            const Millis now = nowMillis();
+            HallOfFameTables four;
+            four.onePilotAllTime = store.scores(1, 0, tableLength);
+            four.onePilotWeek = store.scores(1, now - week, tableLength);
+            four.twoPilotsAllTime = store.scores(2, 0, tableLength);
+            four.twoPilotsWeek = store.scores(2, now - week, tableLength);
+            return hallOfFamePage(four);
+        });
+        Response response = answer(http::status::ok, std::move(html), "text/html; charset=utf-8");
         // The page needs no script and may load none.
         response.set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'");
         return response;

@@ -1,6 +1,6 @@
 #include "server/hall_of_fame_page.hpp"
 
-#include <ctime>
+#include "server/utc_time.hpp"
 
 namespace korvalix::server {
 
@@ -21,14 +21,6 @@ std::string escapeHtml(std::string_view text) {
 
 namespace {
 
-std::string dayOf(Millis at) {
-    const std::time_t seconds = std::time_t(at / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
-    return text;
-}
 
 // As the game's own table writes them: both pilots joined by " & ".
 std::string nameLine(const std::vector<std::string>& names) {
@@ -49,7 +41,7 @@ void addTable(std::string& page, const char* heading, const std::vector<ScoreRow
     for (const ScoreRow& row : rows) {
         const std::string run = escapeHtml(row.run);
         page += "<tr><td>" + std::to_string(row.rank) + "</td><td class=\"names\">" + escapeHtml(nameLine(row.names)) +
-                "</td><td class=\"score\">" + std::to_string(row.score) + "</td><td>" + dayOf(row.at) +
+                "</td><td class=\"score\">" + std::to_string(row.score) + "</td><td>" + utcText(row.at, "%Y-%m-%d") +
                 "</td><td><a href=\"/?replay=" + run + "\">watch it</a> · <a href=\"/api/runs/" + run +
                 "/script\" download>script</a></td></tr>\n";
     }

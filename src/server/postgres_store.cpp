@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "server/connection_pool.hpp"
+#include "server/migrations.hpp"
 #include "server/names_json.hpp"
 #include "server/store.hpp"
 
@@ -15,42 +16,6 @@ namespace korvalix::server {
 
 namespace {
 
-struct Migration {
-    int version;
-    const char* sql;
-};
-
-constexpr Migration migrations[] = {
-    {1, R"(
-CREATE TABLE tickets (
-    id TEXT PRIMARY KEY,
-    seed BIGINT NOT NULL,
-    issued BIGINT NOT NULL,
-    expires BIGINT NOT NULL,
-    used INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE runs (
-    id TEXT PRIMARY KEY,
-    ticket TEXT NOT NULL UNIQUE REFERENCES tickets(id),
-    script TEXT NOT NULL,
-    speed INTEGER NOT NULL,
-    sound INTEGER NOT NULL,
-    build TEXT NOT NULL,
-    submitted BIGINT NOT NULL,
-    status TEXT NOT NULL,
-    reason TEXT NOT NULL DEFAULT '',
-    verifications INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX runs_queue ON runs (status, submitted);
-CREATE TABLE results (
-    run TEXT NOT NULL REFERENCES runs(id),
-    game INTEGER NOT NULL,
-    score INTEGER NOT NULL,
-    players INTEGER NOT NULL,
-    names TEXT NOT NULL,
-    at BIGINT NOT NULL,
-    PRIMARY KEY (run, game));
-CREATE INDEX results_table ON results (players, score DESC, at);
-)"},
-};
 
 // Every migration runs under this lock, so instances starting at once take
 // turns instead of creating the same table twice.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/connection_pool.hpp"
+#include "server/migrations.hpp"
 #include "server/names_json.hpp"
 #include "server/store.hpp"
 
@@ -15,43 +16,6 @@ namespace korvalix::server {
 
 namespace {
 
-// The schema, one step a version; a database gets the steps it lacks, in order.
-struct Migration {
-    int version;
-    const char* sql;
-};
-
-constexpr Migration migrations[] = {
-    {1, R"(
-CREATE TABLE tickets (
-    id TEXT PRIMARY KEY,
-    seed INTEGER NOT NULL,
-    issued INTEGER NOT NULL,
-    expires INTEGER NOT NULL,
-    used INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE runs (
-    id TEXT PRIMARY KEY,
-    ticket TEXT NOT NULL UNIQUE REFERENCES tickets(id),
-    script TEXT NOT NULL,
-    speed INTEGER NOT NULL,
-    sound INTEGER NOT NULL,
-    build TEXT NOT NULL,
-    submitted INTEGER NOT NULL,
-    status TEXT NOT NULL,
-    reason TEXT NOT NULL DEFAULT '',
-    verifications INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX runs_queue ON runs (status, submitted);
-CREATE TABLE results (
-    run TEXT NOT NULL REFERENCES runs(id),
-    game INTEGER NOT NULL,
-    score INTEGER NOT NULL,
-    players INTEGER NOT NULL,
-    names TEXT NOT NULL,
-    at INTEGER NOT NULL,
-    PRIMARY KEY (run, game));
-CREATE INDEX results_table ON results (players, score DESC, at);
-)"},
-};
 
 class Database {
 public:

@@ -107,11 +107,14 @@ ChildEnd runLimited(const std::vector<std::string>& arguments, const fs::path& o
     }
 }
 
-// A folder of its own for one replay, removed whatever happens.
+// A folder of its own for one replay, removed whatever happens; its name
+// carries the worker's process, so that the folders of a worker killed in
+// the middle of a replay can be told and removed later.
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "korvalix-replay-XXXXXX").string();
+        std::string pattern =
+            (fs::temp_directory_path() / ("korvalix-replay-" + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
         path_ = pattern;
     }
@@ -213,7 +216,25 @@ Verdict Verifier::verify(const Job& job) const {
     return verdict;
 }
 
+namespace {
+
+// Replay folders whose worker process is gone (killed mid-job).
+void removeOrphanedReplays() {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::temp_directory_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string prefix = "korvalix-replay-";
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::atol(name.c_str() + prefix.size());
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        fs::remove_all(entry.path(), error);
+    }
+}
+
+}  // namespace
+
 Workers::Workers(Store& store, const Verifier& verifier, int count) : store_(store), verifier_(verifier) {
+    removeOrphanedReplays();
     for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
 }
 

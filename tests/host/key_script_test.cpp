@@ -40,6 +40,10 @@ TEST(KeyScript, ReadsEveryKindOfToken) {
 TEST(KeyScript, SeedOnlyAsTheFirstToken) {
     EXPECT_EQ(parseKeyScript("seed=42 a").seed, 42.0);
     EXPECT_EQ(parseKeyScript("# comment\nseed=7\n").seed, 7.0);
+    // A seed as C's %g writes it, with a signed exponent (the page's library writes no other way).
+    EXPECT_EQ(parseKeyScript("seed=1.07566858e+09 a").seed, 1075668580.0);
+    // A ticket's seed is written in plain digits and reads back the same.
+    EXPECT_EQ(writeKeyScript({}, 2147483646.0).find("seed=2147483646\n") != std::string::npos, true);
     EXPECT_THROW(parseKeyScript("a seed=42"), ScriptError);
     EXPECT_THROW(parseKeyScript("seed=x"), ScriptError);
     for (const char* text : {"seed=nan", "seed=inf", "seed=-inf", "seed=NAN", "seed=1e999"})

@@ -102,6 +102,11 @@ TEST(SettingsFile, BadLinesAreNamedAndTheRestStillApplies) {
          [](const Settings& s) { EXPECT_EQ(s.keys, bind({{"pilot1.fire", "J"}})); }},
         {"[window]\nscale = 2\nscale = 5", "korvalix.ini:4: scale was given on line 3 too",
          [](const Settings& s) { EXPECT_EQ(s.window.scale, 5); }},
+        {"[online]\nsubmit = often", "korvalix.ini:3: submit needs ask, always or never, not \"often\"; never is used",
+         [](const Settings& s) { EXPECT_EQ(s.online.submit, SubmitChoice::never); }},
+        {"[online]\nserver = ftp://example.org", "korvalix.ini:3: server needs an http:// address",
+         [](const Settings& s) { EXPECT_EQ(s.online.server, ""); }},
+        {"[online]\nport = 80", "korvalix.ini:3: unknown name \"port\" in [online]", {}},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("# settings\n") + c.lines + "\n[window]\nheight = 400\n";
@@ -115,9 +120,20 @@ TEST(SettingsFile, BadLinesAreNamedAndTheRestStillApplies) {
     }
 }
 
+TEST(SettingsFile, TheOnlineSectionNamesTheServerAndTheChoice) {
+    Parsed p = parse("[online]\nserver = http://localhost:8000\nsubmit = Ask\n");
+    EXPECT_TRUE(p.warnings.empty());
+    EXPECT_EQ(p.settings.online.server, "http://localhost:8000");
+    EXPECT_EQ(p.settings.online.submit, SubmitChoice::ask);
+    EXPECT_EQ(parse("[online]\nsubmit = always\n").settings.online.submit, SubmitChoice::always);
+}
+
 TEST(SettingsFile, TheExampleFileParsesCleanAndChangesNothing) {
     Parsed p = parse(exampleSettings());
     EXPECT_TRUE(p.warnings.empty()) << p.warnings[0];
+    // Nothing leaves the machine unless the player says so.
+    EXPECT_EQ(p.settings.online.submit, SubmitChoice::never);
+    EXPECT_EQ(p.settings.online.server, "");
     EXPECT_EQ(p.settings.window, WindowSettings{});
     EXPECT_FALSE(p.settings.sound);
     EXPECT_TRUE(p.settings.keys.empty());

@@ -24,6 +24,8 @@ for (const kind of storeKinds) {
     t.after(() => server.stop());
     const scores = async (players, period) =>
       (await getJson(new URL(`api/scores?players=${players}&period=${period}`, server.url))).body.scores;
+    // The tables are answered from a copy up to a second old.
+    const settled = () => new Promise((resolve) => setTimeout(resolve, 1100));
 
     await t.test('a ticket deals a seed and expires', async () => {
       const answer = await postJson(new URL('api/tickets', server.url), {});
@@ -44,6 +46,7 @@ for (const kind of storeKinds) {
       assert.strictEqual(run.status, 'verified', run.reason);
       assert.deepStrictEqual(run.results, native.gameEnds.map(({ score, players, names }) => ({ score, players, names })));
       assert.ok(run.results[0].score > 0 && run.results[0].score !== 31999);
+      await settled();
       const table = await scores(1, 'all');
       const row = table.find((r) => r.run === answer.body.run);
       assert.deepStrictEqual([row.score, row.names], [run.results[0].score, ['Gunner']]);
@@ -62,6 +65,7 @@ for (const kind of storeKinds) {
       const native = nativeGameEnds(script, dealt.seed, { speed: 3000 });
       assert.deepStrictEqual(run.results, native.gameEnds.map(({ score, players, names }) => ({ score, players, names })));
       assert.deepStrictEqual(run.results[0].names, ['Ann', 'Bob']);
+      await settled();
       assert.ok((await scores(2, 'all')).some((r) => r.run === answer.body.run));
       assert.ok(!(await scores(1, 'all')).some((r) => r.run === answer.body.run));
     });
@@ -70,6 +74,7 @@ for (const kind of storeKinds) {
       const { answer } = await submitRun(server, store, onePilotCrash("<i>&'x"));
       const run = await waitForRun(server, answer.body.run);
       assert.strictEqual(run.status, 'verified', run.reason);
+      await settled();
       const page = await fetch(new URL('hall-of-fame', server.url));
       assert.match(page.headers.get('content-type'), /text\/html/);
       assert.match(page.headers.get('content-security-policy'), /default-src 'none'/);
@@ -131,6 +136,7 @@ for (const kind of storeKinds) {
       const other = await waitForRun(server, otherBuild.answer.body.run);
       assert.strictEqual(other.status, 'refused');
       assert.match(other.reason, /korvalix 0\.9/);
+      await settled();
       const names = (await scores(1, 'all')).flatMap((r) => r.names);
       assert.ok(!names.includes('Speedy') && !names.includes('Other'));
     });
@@ -160,6 +166,7 @@ for (const kind of storeKinds) {
 
     await t.test('the schema is versioned and kept across restarts', async () => {
       assert.strictEqual(store.sql('SELECT MAX(version) FROM schema_migrations'), '1');
+      await settled();
       const before = await scores(1, 'all');
       await server.stop();
       const again = await startServer([...database, '--workers', '0'], { data });

@@ -9,8 +9,16 @@ const path = require('path');
 // The programs of the build, from the command line: node FILE.js SERVER GAME DRIVE
 const [serverProgram, gameProgram, shippedDrive] = process.argv.slice(2);
 
+// Folders of the test's own, removed when it ends.
+const scratchFolders = [];
+process.on('exit', () => {
+  for (const folder of scratchFolders) fs.rmSync(folder, { recursive: true, force: true });
+});
+
 function scratchFolder(prefix = 'korvalix-server-test-') {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  scratchFolders.push(folder);
+  return folder;
 }
 
 // Starts korvalix-server and resolves once it listens, with its URL.

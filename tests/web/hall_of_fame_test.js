@@ -35,6 +35,8 @@ test('a game played in the page is submitted, verified, listed and watched to th
   const browser = await t.launchBrowser();
   context.after(() => browser.close());
   const { page, problems } = await t.openPage(browser);
+  const said = [];
+  page.on('console', (message) => said.push(`${message.type()}: ${message.text()}`));
 
   await page.goto(server.url);
   await page.waitForFunction('KorvalixOnline.status().state === "ready"', { timeout: 30000 });
@@ -58,6 +60,7 @@ test('a game played in the page is submitted, verified, listed and watched to th
   const score = Number(/verified: (\d+) points/.exec(note)[1]);
   assert.ok(score > 0);
 
+  await t.sleep(1100);  // the tables are answered from a copy up to a second old
   await page.goto(new URL('hall-of-fame', server.url).href);
   const row = await page.$$eval('tr', (rows) => rows.map((r) => r.textContent).find((text) => text.includes('Ace')));
   assert.ok(row && row.includes(String(score)), row);
@@ -70,6 +73,7 @@ test('a game played in the page is submitted, verified, listed and watched to th
   await page.waitForFunction('KorvalixOnline.status().watching', { timeout: 30000 });
   await page.click('#submit-run');  // fast-forward
   const result = await t.resultOf(page, 120000);
+  assert.equal(result.status, 0, `the watched run ended with ${result.status}; the page said:\n${said.join('\n')}`);
   const native = t.nativeRun({ script, seed: facts.seed });
   try {
     await t.assertSameEnd(page, result, native);

@@ -27,6 +27,7 @@ struct Options {
     bool noSound = false;   // --no-sound: over korvalix.ini's sound
     int scale = 0;  // 0: about three times, with the 4:3 shape
     std::optional<std::string> filter;  // --filter: "whole" or "sharp"
+    bool submit = false;  // --submit: send the last run to [online] server
     bool version = false;
     bool help = false;
     // Netplay: --host [PORT], --join HOST:PORT (or CODE with --relay URL),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/key_actions.hpp"
+#include "host/online.hpp"
 #include "host/window_fit.hpp"
 
 namespace korvalix {
@@ -36,6 +37,7 @@ struct Settings {
     std::optional<bool> sound;
     std::vector<Binding> keys;  // [keys]
     std::vector<Binding> pad;   // [pad]
+    OnlineSettings online;      // [online]
 };
 
 // Which key and button names the host knows (SDL answers, in the window).

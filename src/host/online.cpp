@@ -1,0 +1,302 @@
+#include "host/online.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "host/dumps.hpp"
+#include "host/player_drive.hpp"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace korvalix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int answerMilliseconds = 5000;
+constexpr std::size_t largestAnswer = 1 << 20;
+
+struct Answer {
+    int status = 0;  // 0: no answer
+    std::string body;
+};
+
+// A plain HTTP/1.1 request to an http:// server, one connection, no
+// redirects; `problem` says what went wrong when there is no answer.
+Answer request(const std::string& server, const std::string& method, const std::string& path,
+               const std::string& body, std::string& problem) {
+#ifdef _WIN32
+    (void)server, (void)method, (void)path, (void)body;
+    problem = "the hall of fame cannot be reached from this build yet";
+    return {};
+#else
+    const std::string scheme = "http://";
+    if (server.rfind(scheme, 0) != 0) {
+        problem = "the server must be an http:// address, not \"" + server + "\"";
+        return {};
+    }
+    std::string rest = server.substr(scheme.size());
+    std::string prefix;
+    if (std::size_t slash = rest.find('/'); slash != std::string::npos) {
+        prefix = rest.substr(slash);
+        rest = rest.substr(0, slash);
+    }
+    while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+    std::string host = rest, port = "80";
+    if (std::size_t colon = rest.rfind(':'); colon != std::string::npos && rest.find(']') == std::string::npos) {
+        host = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
+        problem = host + ": " + ::gai_strerror(error);
+        return {};
+    }
+    int fd = -1;
+    for (addrinfo* at = found; at && fd < 0; at = at->ai_next) {
+        fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, at->ai_protocol);
+        if (fd < 0) continue;
+        if (::connect(fd, at->ai_addr, at->ai_addrlen) != 0 && errno != EINPROGRESS) {
+            ::close(fd);
+            fd = -1;
+            continue;
+        }
+        pollfd wait{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::poll(&wait, 1, answerMilliseconds) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 ||
+            error != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(found);
+    if (fd < 0) {
+        problem = "cannot connect to " + server;
+        return {};
+    }
+    std::string text = method + " " + prefix + path + " HTTP/1.1\r\nHost: " + rest +
+                       "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::size_t sent = 0;
+    std::string received;
+    bool ok = true;
+    while (ok) {
+        pollfd wait{fd, short(sent < text.size() ? POLLOUT : POLLIN), 0};
+        if (::poll(&wait, 1, answerMilliseconds) != 1) {
+            problem = "no answer from " + server;
+            ok = false;
+            break;
+        }
+        if (sent < text.size()) {
+            ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno != EAGAIN && errno != EINTR) ok = false;
+            if (n > 0) sent += std::size_t(n);
+            continue;
+        }
+        char buffer[16384];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0) break;
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n < 0 || received.size() + std::size_t(n) > largestAnswer) ok = false;
+        else received.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    Answer answer;
+    std::size_t headersEnd = received.find("\r\n\r\n");
+    if (!ok || received.rfind("HTTP/1.", 0) != 0 || headersEnd == std::string::npos) {
+        if (problem.empty()) problem = "no answer from " + server;
+        return {};
+    }
+    answer.status = std::atoi(received.c_str() + 9);
+    answer.body = received.substr(headersEnd + 4);
+    return answer;
+#endif
+}
+
+// The value of a JSON field in a flat answer: a string or a number, as text.
+std::string field(const std::string& json, const std::string& name) {
+    const std::string key = "\"" + name + "\":";
+    std::size_t at = json.find(key);
+    if (at == std::string::npos) return {};
+    at += key.size();
+    while (at < json.size() && json[at] == ' ') ++at;
+    if (at < json.size() && json[at] == '"') {
+        std::string text;
+        for (std::size_t i = at + 1; i < json.size() && json[i] != '"'; ++i) {
+            if (json[i] == '\\' && i + 1 < json.size()) ++i;
+            text += json[i];
+        }
+        return text;
+    }
+    std::size_t end = json.find_first_of(",}]", at);
+    return json.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Reads a JSON string back (jsonString() writes only \\, \" and \u00XX;
+// an edited file may hold the others).
+std::string unquote(const std::string& json, std::size_t& at) {
+    std::string text;
+    for (++at; at < json.size() && json[at] != '"'; ++at) {
+        if (json[at] != '\\') {
+            text += json[at];
+            continue;
+        }
+        char c = json[++at];
+        switch (c) {
+            case 'u':
+                text += char(std::strtol(json.substr(at + 1, 4).c_str(), nullptr, 16));
+                at += 4;
+                break;
+            case 'n': text += '\n'; break;
+            case 'r': text += '\r'; break;
+            case 't': text += '\t'; break;
+            case 'b': text += '\b'; break;
+            case 'f': text += '\f'; break;
+            default: text += c;
+        }
+    }
+    ++at;
+    return text;
+}
+
+std::string stringField(const std::string& json, const std::string& name) {
+    std::size_t at = json.find("\"" + name + "\": ");
+    if (at == std::string::npos) return {};
+    at = json.find('"', at + name.size() + 3);
+    return at == std::string::npos ? std::string() : unquote(json, at);
+}
+
+}  // namespace
+
+std::optional<OnlineTicket> askForTicket(const std::string& server, std::string& problem) {
+    Answer answer = request(server, "POST", "/api/tickets", "{}", problem);
+    if (answer.status != 201) {
+        if (problem.empty()) problem = "the server answered " + std::to_string(answer.status);
+        return std::nullopt;
+    }
+    OnlineTicket ticket{field(answer.body, "ticket"), std::atol(field(answer.body, "seed").c_str())};
+    if (ticket.ticket.empty() || ticket.seed == 0) {
+        problem = "the server's ticket cannot be read";
+        return std::nullopt;
+    }
+    return ticket;
+}
+
+fs::path lastRunPath() { return playerDataDirectory() / "last-run.json"; }
+
+bool keepRun(const RunToSend& run) {
+    const std::string json = "{\n  \"server\": " + jsonString(run.server) + ",\n  \"ticket\": " + jsonString(run.ticket) +
+                             ",\n  \"speed\": " + std::to_string(run.speed) + ",\n  \"sound\": " +
+                             (run.sound ? "true" : "false") + ",\n  \"build\": " + jsonString(run.build) +
+                             ",\n  \"bestScore\": " + std::to_string(run.bestScore) +
+                             ",\n  \"script\": " + jsonString(run.script) + "\n}\n";
+    std::error_code error;
+    fs::create_directories(playerDataDirectory(), error);
+    const fs::path kept = lastRunPath();
+    const fs::path writing = kept.string() + ".new";
+    {
+        std::ofstream out(writing, std::ios::binary | std::ios::trunc);
+        out << json;
+        if (!out.flush()) return false;
+    }
+    fs::rename(writing, kept, error);
+    return !error;
+}
+
+std::optional<RunToSend> keptRun(std::string& problem) {
+    const fs::path kept = lastRunPath();
+    std::error_code error;
+    if (!fs::is_regular_file(kept, error)) {
+        problem = "no run is kept (" + kept.string() + "): play a game with [online] submit = ask in korvalix.ini";
+        return std::nullopt;
+    }
+    const std::string json = readWhole(kept);
+    RunToSend run;
+    run.server = stringField(json, "server");
+    run.ticket = stringField(json, "ticket");
+    run.script = stringField(json, "script");
+    run.build = stringField(json, "build");
+    run.speed = std::atoi(field(json, "speed").c_str());
+    run.sound = field(json, "sound") == "true";
+    run.bestScore = std::atoi(field(json, "bestScore").c_str());
+    if (run.server.empty() || run.ticket.empty() || run.script.empty()) {
+        problem = kept.string() + " cannot be read";
+        return std::nullopt;
+    }
+    return run;
+}
+
+int sendRun(const RunToSend& run) {
+    std::string body = "{\"ticket\":" + jsonString(run.ticket) + ",\"script\":" + jsonString(run.script) +
+                       ",\"sound\":" + (run.sound ? "true" : "false") + ",\"build\":" + jsonString(run.build);
+    if (run.speed >= 0) body += ",\"speed\":" + std::to_string(run.speed);
+    body += "}";
+    std::string problem;
+    Answer answer = request(run.server, "POST", "/api/runs", body, problem);
+    if (answer.status != 202) {
+        std::fprintf(stderr, "korvalix: the run was not taken: %s\n",
+                     answer.status ? field(answer.body, "error").c_str() : problem.c_str());
+        return 1;
+    }
+    const std::string id = field(answer.body, "run");
+    std::printf("korvalix: sent to %s; the server is replaying it\n", run.server.c_str());
+    std::fflush(stdout);
+    for (int i = 0; i < 120; ++i) {
+        Answer status = request(run.server, "GET", "/api/runs/" + id, "", problem);
+        const std::string verdict = field(status.body, "status");
+        if (verdict == "verified") {
+            std::printf("korvalix: verified; see %s/hall-of-fame\n", run.server.c_str());
+            std::error_code error;
+            fs::remove(lastRunPath(), error);
+            return 0;
+        }
+        if (verdict == "refused") {
+            std::fprintf(stderr, "korvalix: refused: %s\n", field(status.body, "reason").c_str());
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    std::printf("korvalix: no verdict yet; see %s/hall-of-fame later\n", run.server.c_str());
+    return 1;
+}
+
+int submitKeptRun() {
+    std::string problem;
+    std::optional<RunToSend> run = keptRun(problem);
+    if (!run) {
+        std::fprintf(stderr, "korvalix: %s\n", problem.c_str());
+        return 1;
+    }
+    return sendRun(*run);
+}
+
+int speedOnDrive(const fs::path& drive) {
+    std::ifstream in(drive / "KORVALIX" / "speed.cfg");
+    int speed = -1;
+    return in >> speed ? speed : -1;
+}
+
+}  // namespace korvalix

@@ -1,0 +1,43 @@
+#include "server/migrations.hpp"
+
+namespace korvalix::server {
+
+namespace {
+
+constexpr Migration steps[] = {
+    {1, R"(
+CREATE TABLE tickets (
+    id TEXT PRIMARY KEY,
+    seed BIGINT NOT NULL,
+    issued BIGINT NOT NULL,
+    expires BIGINT NOT NULL,
+    used INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE runs (
+    id TEXT PRIMARY KEY,
+    ticket TEXT NOT NULL UNIQUE REFERENCES tickets(id),
+    script TEXT NOT NULL,
+    speed INTEGER NOT NULL,
+    sound INTEGER NOT NULL,
+    build TEXT NOT NULL,
+    submitted BIGINT NOT NULL,
+    status TEXT NOT NULL,
+    reason TEXT NOT NULL DEFAULT '',
+    verifications INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX runs_queue ON runs (status, submitted);
+CREATE TABLE results (
+    run TEXT NOT NULL REFERENCES runs(id),
+    game INTEGER NOT NULL,
+    score INTEGER NOT NULL,
+    players INTEGER NOT NULL,
+    names TEXT NOT NULL,
+    at BIGINT NOT NULL,
+    PRIMARY KEY (run, game));
+CREATE INDEX results_table ON results (players, score DESC, at);
+)"},
+};
+
+}  // namespace
+
+const std::span<const Migration> migrations{steps};
+
+}  // namespace korvalix::server

@@ -91,7 +91,17 @@ struct Side {
     std::string state;
     bool desync = false;
     bool left = false;
+    bool parted = false;  // the session took the other for gone without being told
 };
+
+// What the session says of the other side: a silence it took for leaving.
+LockstepHooks watching(Side& side) {
+    LockstepHooks hooks;
+    hooks.note = [&side](const std::string& line) {
+        if (line.find("went silent") != std::string::npos) side.parted = true;
+    };
+    return hooks;
+}
 
 struct Leave {};
 
@@ -115,7 +125,7 @@ void fly(Game& game, long frames, long leaveAt, Side& side) {
 }
 
 struct SoakFigures {
-    long games = 0, desyncs = 0, differing = 0, left = 0, failures = 0;
+    long games = 0, desyncs = 0, differing = 0, left = 0, parted = 0, failures = 0;
 };
 
 void playOne(uint64_t seed, SoakFigures& figures) {
@@ -139,7 +149,7 @@ void playOne(uint64_t seed, SoakFigures& figures) {
         SessionPlan plan;
         plan.offer.build = "soak";
         auto lockstep = std::make_unique<Lockstep>(game, lossy, std::move(plan),
-                                                   std::make_unique<RandomHand>(game, seed * 3), LockstepHooks{});
+                                                   std::make_unique<RandomHand>(game, seed * 3), watching(host));
         Lockstep& session = *lockstep;
         game.keyboard().useSource(std::move(lockstep));
         if (session.waitForGuest({})) fly(game, frames, -1, host);
@@ -154,7 +164,7 @@ void playOne(uint64_t seed, SoakFigures& figures) {
             setUpTwoPilots(game, double(seed % 100000));
             game.keyboard().useSource(std::make_unique<Lockstep>(game, lossy, std::move(joined->plan),
                                                                  std::make_unique<RandomHand>(game, seed * 7),
-                                                                 LockstepHooks{}));
+                                                                 watching(guest)));
             fly(game, frames, leaveAt, guest);
         } else {
             ++figures.failures;
@@ -165,7 +175,13 @@ void playOne(uint64_t seed, SoakFigures& figures) {
     ++figures.games;
     figures.desyncs += host.desync + guest.desync;
     figures.left += guest.left;
-    if (!guest.left && !guest.state.empty() && host.state != guest.state) ++figures.differing;
+    const bool parted = host.parted || guest.parted;
+    figures.parted += parted;
+    if (!guest.left && !parted && !guest.state.empty() && host.state != guest.state) {
+        ++figures.differing;
+        std::fprintf(stderr, "net soak: game %llu (loss %.2f, %ld frames) ended apart\n",
+                     static_cast<unsigned long long>(seed), loss, frames);
+    }
 }
 
 void BM_Soak_Net(benchmark::State& bench) {
@@ -177,9 +193,9 @@ void BM_Soak_Net(benchmark::State& bench) {
     bench.counters["games"] = double(figures.games);
     bench.counters["desyncs"] = double(figures.desyncs);
     const bool good = figures.desyncs == 0 && figures.differing == 0 && figures.failures == 0;
-    std::printf("soak: %ld networked games (%ld with a guest who left), %ld desyncs, %ld ending apart, %ld that could "
-                "not start: %s\n",
-                figures.games, figures.left, figures.desyncs, figures.differing, figures.failures,
+    std::printf("soak: %ld networked games (%ld with a guest who left, %ld where a machine went silent so long that "
+                "the other played on alone), %ld desyncs, %ld ending apart, %ld that could not start: %s\n",
+                figures.games, figures.left, figures.parted, figures.desyncs, figures.differing, figures.failures,
                 good ? "no failure" : "FAILED");
 }
 BENCHMARK(BM_Soak_Net)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

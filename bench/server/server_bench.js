@@ -3,7 +3,7 @@
 // reads per second, the p99 latency of each, and verified games per
 // core-second with 1, 2 and 4 workers; on SQLite and on a PostgreSQL cluster
 // of its own.
-//   node bench/server/server_bench.js SERVER GAME DRIVE [seconds]
+//   node bench/server/server_bench.js SERVER GAME DRIVE [SECONDS] [sqlite,postgresql]
 const http = require('http');
 const fs = require('fs');
 const { startServer, scratchFolder } = require('../../tests/server/support.js');
@@ -144,6 +144,6 @@ async function benchStore(kind) {
 
 (async () => {
   console.log(`korvalix-server on loopback, ${seconds} s a measure, ${require('os').cpus().length} cores`);
-  for (const kind of ['sqlite', 'postgresql']) await benchStore(kind);
+  for (const kind of (process.argv[6] || 'sqlite,postgresql').split(',')) await benchStore(kind);
   agent.destroy();
 })().catch((error) => { console.error(error); process.exit(1); });

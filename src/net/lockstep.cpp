@@ -66,7 +66,20 @@ Lockstep::Lockstep(Game& game, Transport& transport, SessionPlan plan, std::uniq
     plan_.early.clear();
 }
 
-Lockstep::~Lockstep() = default;
+// Before going, the other machine gets every tick this one published: on a
+// lossy line the last packets may be lost, and the other would otherwise
+// wait for them until it took this machine for gone.
+Lockstep::~Lockstep() {
+    try {
+        const int64_t began = nowMs();
+        while (other_ && plan_.seat != Seat::spectator && otherAck_ < published_ && nowMs() - began < 2000) {
+            maybeSendKeys();
+            service(5);
+        }
+    } catch (...) {
+        // A desync or an end said now changes nothing: this machine is leaving.
+    }
+}
 
 uint64_t Lockstep::currentTick() const { return uint64_t(game_.machine.clock.now() / cost::scanOut); }
 

@@ -70,6 +70,10 @@ Lockstep::Lockstep(Game& game, Transport& transport, SessionPlan plan, std::uniq
 // lossy line the last packets may be lost, and the other would otherwise
 // wait for them until it took this machine for gone.
 Lockstep::~Lockstep() {
+    // The game that owns this key source is being taken down around it, and so
+    // may the host: a desync or a note that arrives while the last ticks go
+    // out must reach neither (a state dump here read a game half destroyed).
+    hooks_ = LockstepHooks{};
     try {
         const int64_t began = nowMs();
         while (other_ && plan_.seat != Seat::spectator && otherAck_ < published_ && nowMs() - began < 2000) {

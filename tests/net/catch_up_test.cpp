@@ -35,8 +35,8 @@ private:
 TEST(NetplayCatchUp, AGuestWhoComesBackAndALateSpectatorEndWithTheHost) {
     const int port = freeUdpPort();
     Peer host, firstGuest, secondGuest, spectator;
-    // About a minute of game time: six seconds at the host's pace.
-    const std::string hostKeys = hostScript(40);
+    // About a minute and a half of game time: nine seconds at the host's pace.
+    const std::string hostKeys = hostScript(60);
     Options options;
     options.headless = true;
     options.netHost = true;
@@ -54,13 +54,16 @@ TEST(NetplayCatchUp, AGuestWhoComesBackAndALateSpectatorEndWithTheHost) {
     usleep(100000);
     // The first guest plays a second and a half of real time (some fifteen
     // seconds of game, well into the mission), then is stopped and leaves.
+    // The pilot comes back once the first program has gone (it sends its last
+    // ticks before it goes, longer on a busy machine) and its seat has been
+    // quiet for more than the second after which a returning pilot takes it.
     std::thread first([&] { firstGuest.run(guestScript(40), {"--join", address}, {"timeout", "-s", "TERM", "1.5"}); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    std::thread second([&] { secondGuest.run(guestScript(60), {"--join", address}); });
+    first.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    std::thread second([&] { secondGuest.run(guestScript(90), {"--join", address}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     spectator.run("", {"--watch", address});
     second.join();
-    first.join();
     hosting.join();
     host.state = fileBytes(host.drive.beside("state.json"));
     host.screen = fileBytes(host.drive.beside("screen.bin"));

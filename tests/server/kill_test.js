@@ -35,11 +35,14 @@ function replayOf(pid) {
   return null;
 }
 
-async function waitForReplay(program, seconds = 30) {
+// The seed of the replay the worker runs, once it runs one; null when the
+// queue has run dry first (the other worker may have taken the rest).
+async function waitForReplay(program, queueEmpty, seconds = 30) {
   const until = Date.now() + seconds * 1000;
   while (Date.now() < until) {
     const seed = replayOf(program.child.pid);
     if (seed) return seed;
+    if (queueEmpty()) return null;
     await sleep(1);
   }
   throw new Error('the worker took no job');
@@ -72,12 +75,15 @@ test('two API instances and two worker processes on one PostgreSQL verify every 
   const interrupted = [];
   for (let round = 0; round < 4; ++round) {
     const which = round % 2;
-    const seed = await waitForReplay(workers[which]);
+    const seed = await waitForReplay(workers[which],
+      () => pg.sql("SELECT COUNT(*) FROM runs WHERE status = 'queued'") === '0');
+    if (seed === null) break;
     await killHard(workers[which]);
     t.diagnostic(`killed a worker replaying the run of seed ${seed}`);
     interrupted.push(pg.sql(`SELECT r.id FROM runs r JOIN tickets t ON t.id = r.ticket WHERE t.seed = ${Number(seed)}`));
     workers[which] = await startWorkers(pg.database);
   }
+  assert.ok(interrupted.length > 0, 'no worker was killed in the middle of a replay');
   const ended = await Promise.all(runs.map((run) => waitForRun(apis[1], run)));
   for (const run of ended) assert.strictEqual(run.status, 'verified', `${run.run}: ${run.reason}`);
   for (const run of interrupted) assert.ok(runs.includes(run));

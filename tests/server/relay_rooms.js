@@ -5,10 +5,7 @@
 // Needs node's WebSocket (--experimental-websocket on node 20).
 const { test } = require('node:test');
 const assert = require('node:assert');
-const { spawn } = require('child_process');
-const fs = require('fs');
-const path = require('path');
-const { startServer, gameProgram, shippedDrive, scratchFolder } = require('./support.js');
+const { startServer, relayHostKeys, relayGuestKeys, copyDrive, playHeadless, roomCodeOf } = require('./support.js');
 
 function relayUrl(server) { return new URL('relay', server.url).href.replace(/^http/, 'ws'); }
 
@@ -115,41 +112,14 @@ test('what cannot be a netplay message is refused and the connection closed', as
   }
 });
 
-function play(args, drive, keys) {
-  fs.writeFileSync(path.join(drive, '..', 'keys.txt'), keys);
-  const state = path.join(drive, '..', 'state.json');
-  const child = spawn(gameProgram, ['--headless', '--drive', drive, '--dump-state', state,
-    ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
-  let errors = '';
-  child.stderr.on('data', (chunk) => { errors += chunk; });
-  const ended = new Promise((resolve) => child.once('exit', (status) => resolve({ status, errors, state: () => fs.readFileSync(state, 'utf8') })));
-  return { child, ended, errors: () => errors };
-}
-
-function copyDrive() {
-  const folder = scratchFolder('korvalix-relay-');
-  const drive = path.join(folder, 'drive');
-  fs.cpSync(shippedDrive, drive, { recursive: true });
-  return drive;
-}
-
-const repeat = (tokens, times) => Array(times).fill(tokens).join(' ');
-const hostKeys = `seed=11 right*2 space space "Ann" enter ${repeat('idle*10 space', 30)} idle*30 ${repeat('up*3 space*20 idle*20 down*3 space*20 idle*20', 20)} idle*100\n`;
-const guestKeys = `${repeat('"Bob" enter idle*3', 400)} ${repeat('down idle*5 enter*5 up idle*5 enter*5', 40)} idle*300\n`;
-
 test('two native games and a spectator play one game through the relay to one end; an unknown room is refused', async () => {
   const server = await startServer();
   try {
-    const host = play(['--relay', server.url, '--host'], copyDrive(), hostKeys);
-    let code = null;
-    for (let i = 0; i < 100 && !code; ++i) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      code = (/room ([A-Z]{6})/.exec(host.errors()) || [])[1];
-    }
-    assert.ok(code, host.errors());
-    const guest = play(['--relay', server.url, '--join', code], copyDrive(), guestKeys);
+    const host = playHeadless(['--relay', server.url, '--host'], copyDrive(), relayHostKeys);
+    const code = await roomCodeOf(host);
+    const guest = playHeadless(['--relay', server.url, '--join', code], copyDrive(), relayGuestKeys);
     await new Promise((resolve) => setTimeout(resolve, 300));
-    const watcher = play(['--relay', server.url, '--watch', code], copyDrive(), '');
+    const watcher = playHeadless(['--relay', server.url, '--watch', code], copyDrive(), '');
     const [h, g, w] = await Promise.all([host.ended, guest.ended, watcher.ended]);
     assert.strictEqual(h.status, 0, h.errors);
     assert.strictEqual(g.status, 0, g.errors);
@@ -158,7 +128,7 @@ test('two native games and a spectator play one game through the relay to one en
     assert.strictEqual(w.state(), h.state());
     assert.match(h.state(), /"playerCount": 2/);
 
-    const lost = await play(['--relay', server.url, '--join', 'NOSUCH'], copyDrive(), 'idle\n').ended;
+    const lost = await playHeadless(['--relay', server.url, '--join', 'NOSUCH'], copyDrive(), 'idle\n').ended;
     assert.strictEqual(lost.status, 1);
     assert.match(lost.errors, /there is no room NOSUCH/);
   } finally {

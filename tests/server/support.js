@@ -139,3 +139,53 @@ function gameBuild() {
 }
 
 Object.assign(module.exports, { ticket, ageTicket, submitRun, waitForRun, nativeGameEnds, gameBuild });
+
+// Two pilots through the relay, each with its own key script. The host
+// steers the menu to a two-pilot game, types pilot 1's name and flies; the
+// guest cannot know when its name is asked for, so it keeps typing it (only
+// pilot 2's line takes it), then flies pilot 2 with its own arrows and Enter.
+const repeat = (tokens, times) => Array(times).fill(tokens).join(' ');
+const relayHostKeys = `seed=11 right*2 space space "Ann" enter ${repeat('idle*10 space', 30)} idle*30 ` +
+  `${repeat('up*3 space*20 idle*20 down*3 space*20 idle*20', 20)} idle*100\n`;
+const relayGuestKeys = `${repeat('"Bob" enter idle*3', 400)} ${repeat('down idle*5 enter*5 up idle*5 enter*5', 40)} idle*300\n`;
+
+// The shipped drive copied into a scratch folder of its own.
+function copyDrive() {
+  const folder = scratchFolder('korvalix-relay-');
+  const drive = path.join(folder, 'drive');
+  fs.cpSync(shippedDrive, drive, { recursive: true });
+  return drive;
+}
+
+// A headless game on `drive` with its key script (none for a spectator),
+// writing its state beside the drive when it ends. `command` is the program
+// and what goes before the game's own arguments: the build's game, or
+// another build, such as the Windows one under Wine.
+function playHeadless(args, drive, keys, command = [gameProgram]) {
+  fs.writeFileSync(path.join(drive, '..', 'keys.txt'), keys);
+  const state = path.join(drive, '..', 'state.json');
+  const child = spawn(command[0], [...command.slice(1), '--headless', '--drive', drive, '--dump-state', state,
+    ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let errors = '';
+  child.stderr.on('data', (chunk) => { errors += chunk; });
+  // A game that hangs is ended well before the test's own time runs out.
+  const killer = setTimeout(() => child.kill('SIGKILL'), 240000);
+  const ended = new Promise((resolve) => child.once('exit', (status) => {
+    clearTimeout(killer);
+    resolve({ status, errors, state: () => fs.readFileSync(state, 'utf8') });
+  }));
+  return { child, ended, errors: () => errors };
+}
+
+// The six-letter code of the room a host through the relay opened, from
+// what it says on stderr.
+async function roomCodeOf(host) {
+  for (let i = 0; i < 200; ++i) {
+    const code = (/room ([A-Z]{6})/.exec(host.errors()) || [])[1];
+    if (code) return code;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`the host opened no room: ${host.errors()}`);
+}
+
+Object.assign(module.exports, { relayHostKeys, relayGuestKeys, copyDrive, playHeadless, roomCodeOf });

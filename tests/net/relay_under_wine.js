@@ -1,0 +1,65 @@
+'use strict';
+// The Windows game online: korvalix.exe under Wine plays through a native
+// korvalix-server's relay on loopback with a native Linux game, as host and
+// as guest (with a Windows spectator), each with its own key script, and all
+// end in the same state. Direct play, which the Windows build lacks, and an
+// unknown room are refused plainly.
+//   node relay_under_wine.js SERVER NATIVE_GAME DRIVE WINE_RUN KORVALIX_EXE
+// Status 77 (skipped) where the native build beside has no korvalix-server.
+const fs = require('fs');
+
+const [serverProgram, nativeGame, , wineRun, windowsGame] = process.argv.slice(2);
+for (const [program, what] of [[serverProgram, 'korvalix-server'], [nativeGame, 'the native game']]) {
+  if (!program || !fs.existsSync(program)) {
+    console.log(`relay_under_wine: skipped: no ${what} at ${program} (build the native build's korvalix-server)`);
+    process.exit(77);
+  }
+}
+
+const { test } = require('node:test');
+const assert = require('node:assert');
+const { startServer, relayHostKeys, relayGuestKeys, copyDrive, playHeadless, roomCodeOf } =
+  require('../server/support.js');
+
+const windows = [wineRun, windowsGame];
+const programs = { Linux: [nativeGame], Windows: windows };
+
+for (const [hostSide, guestSide] of [['Linux', 'Windows'], ['Windows', 'Linux']]) {
+  test(`a ${hostSide} host and a ${guestSide} guest (and a Windows spectator) end alike through the relay`, async () => {
+    const server = await startServer(['--workers', '0']);
+    try {
+      const host = playHeadless(['--relay', server.url, '--host'], copyDrive(), relayHostKeys, programs[hostSide]);
+      const code = await roomCodeOf(host);
+      const guest = playHeadless(['--relay', server.url, '--join', code], copyDrive(), relayGuestKeys,
+        programs[guestSide]);
+      const watcher = playHeadless(['--relay', server.url, '--watch', code], copyDrive(), '', windows);
+      const [h, g, w] = await Promise.all([host.ended, guest.ended, watcher.ended]);
+      assert.strictEqual(h.status, 0, h.errors);
+      assert.strictEqual(g.status, 0, g.errors);
+      assert.strictEqual(w.status, 0, w.errors);
+      assert.match(h.state(), /"playerCount": 2/);
+      assert.strictEqual(g.state(), h.state());
+      assert.strictEqual(w.state(), h.state());
+    } finally {
+      await server.stop();
+    }
+  });
+}
+
+test('the Windows game refuses direct play and an unknown room plainly', async () => {
+  const server = await startServer(['--workers', '0']);
+  try {
+    const refusals = [
+      [['--host', '7474'], /direct play over UDP is not in the Windows build.*--relay/],
+      [['--join', '127.0.0.1:7474'], /direct play over UDP is not in the Windows build.*--relay/],
+      [['--relay', server.url, '--join', 'NOSUCH'], /there is no room NOSUCH/],
+    ];
+    for (const [args, said] of refusals) {
+      const ended = await playHeadless(args, copyDrive(), 'idle\n', windows).ended;
+      assert.strictEqual(ended.status, 1, `${args.join(' ')}: ${ended.errors}`);
+      assert.match(ended.errors, said, args.join(' '));
+    }
+  } finally {
+    await server.stop();
+  }
+});

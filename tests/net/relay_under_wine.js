@@ -18,11 +18,20 @@ for (const [program, what] of [[serverProgram, 'korvalix-server'], [nativeGame, 
 
 const { test } = require('node:test');
 const assert = require('node:assert');
+const { execFileSync } = require('child_process');
 const { startServer, relayHostKeys, relayGuestKeys, copyDrive, playHeadless, roomCodeOf } =
   require('../server/support.js');
 
 const windows = [wineRun, windowsGame];
 const programs = { Linux: [nativeGame], Windows: windows };
+const versionOf = ([program, ...before]) => execFileSync(program, [...before, '--version']).toString().split(/\r?\n/)[0];
+
+// Two builds of different checkouts refuse each other (and the host would
+// wait on for a guest): say so at once.
+test('the native game and korvalix.exe are one build', () => {
+  assert.strictEqual(versionOf(programs.Linux), versionOf(windows),
+    `the native build beside (${nativeGame}) is not of this checkout: build it again (scripts/windows build does)`);
+});
 
 for (const [hostSide, guestSide] of [['Linux', 'Windows'], ['Windows', 'Linux']]) {
   test(`a ${hostSide} host and a ${guestSide} guest (and a Windows spectator) end alike through the relay`, async () => {
@@ -33,10 +42,11 @@ for (const [hostSide, guestSide] of [['Linux', 'Windows'], ['Windows', 'Linux']]
       const guest = playHeadless(['--relay', server.url, '--join', code], copyDrive(), relayGuestKeys,
         programs[guestSide]);
       const watcher = playHeadless(['--relay', server.url, '--watch', code], copyDrive(), '', windows);
+      // A guest turned away leaves the host waiting for another.
+      guest.ended.then(({ status }) => status !== 0 && host.child.kill());
       const [h, g, w] = await Promise.all([host.ended, guest.ended, watcher.ended]);
-      assert.strictEqual(h.status, 0, h.errors);
-      assert.strictEqual(g.status, 0, g.errors);
-      assert.strictEqual(w.status, 0, w.errors);
+      const said = `host: ${h.errors}\nguest: ${g.errors}\nspectator: ${w.errors}`;
+      assert.deepStrictEqual([h.status, g.status, w.status], [0, 0, 0], said);
       assert.match(h.state(), /"playerCount": 2/);
       assert.strictEqual(g.state(), h.state());
       assert.strictEqual(w.state(), h.state());

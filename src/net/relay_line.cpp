@@ -136,6 +136,7 @@ std::unique_ptr<RelayTransport> openRelayRoom(const std::string& url, RelayTrans
                 return nullptr;
             }
             address = parseRelayAddress(elsewhere);
+            room.held = elsewhere;
             if (!address) {
                 problem = "the relay sends the room " + code + " to \"" + elsewhere + "\", which is no relay's address";
                 return nullptr;

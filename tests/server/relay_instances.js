@@ -8,7 +8,8 @@
 const { test, after } = require('node:test');
 const assert = require('node:assert');
 const {
-  startServer, relayUrl, room, askRelay, play, copyDrive, roomOpenedBy, eventually, relayKeys: { hostKeys, guestKeys },
+  startServer, relayUrl, room, askRelay, play, copyDrive, roomOpenedBy, eventually, fakeRelay,
+  relayKeys: { hostKeys, guestKeys },
 } = require('./support.js');
 const { startPostgres } = require('./stores.js');
 
@@ -45,6 +46,7 @@ test('a join and a watch that reach another instance are sent to the room; the g
   assert.strictEqual(g.state(), h.state());
   assert.strictEqual(w.state(), h.state());
   assert.match(h.state(), /"playerCount": 2/);
+  for (const sent of [g, w]) assert.ok(sent.errors.includes(`room ${code} is held by the server at ${relayUrl(a)}`), sent.errors);
 });
 
 test('an instance killed without a word sends nobody to its address once its lease is out', async (t) => {
@@ -83,4 +85,21 @@ test('two instances racing to make rooms never share a code', async (t) => {
   // Each is recorded as the instance's that answered it.
   rooms.forEach(({ made }, i) => assert.strictEqual(holder(made.room), relayUrl(i % 2 ? a : b), made.room));
   for (const { host } of rooms) host.socket.close();
+});
+
+test('the game follows a relay once: a second sending on, or one to no address, is a refusal', async (t) => {
+  const cases = [
+    { answer: (port) => ({ elsewhere: `ws://127.0.0.1:${port}/relay` }), asked: 2,
+      says: /sends the room ABCDEF on again, to ws:\/\/127\.0\.0\.1:\d+\/relay: the servers disagree/ },
+    { answer: () => ({ elsewhere: 'ftp://nowhere' }), asked: 1, says: /to "ftp:\/\/nowhere", which is no relay's address/ },
+    { answer: () => ({ seated: 'anywhere' }), asked: 1, says: /answered with no seat/ },
+  ];
+  for (const { answer, asked, says } of cases) {
+    const relay = await fakeRelay(answer);
+    t.after(() => relay.close());
+    const ended = await play(['--relay', relay.url, '--join', 'ABCDEF'], copyDrive(), 'idle\n').ended;
+    assert.strictEqual(ended.status, 1, ended.errors);
+    assert.match(ended.errors, says);
+    assert.strictEqual(relay.asked, asked);
+  }
 });

@@ -243,3 +243,45 @@ async function eventually(check, seconds, what) {
 }
 
 Object.assign(module.exports, { relayUrl, connect, room, askRelay, play, copyDrive, relayKeys, roomOpenedBy, eventually });
+
+// A stand-in relay on a free port of loopback that answers every first word
+// with `answer(port)` (a JSON value) and closes, to see what the game makes
+// of answers no korvalix-server gives. `asked` counts the connections.
+function fakeRelay(answer) {
+  const net = require('net');
+  const crypto = require('crypto');
+  const relay = { asked: 0 };
+  const server = net.createServer((socket) => {
+    let buffer = Buffer.alloc(0);
+    let upgraded = false;
+    let answered = false;
+    socket.on('error', () => {});
+    socket.on('data', (chunk) => {
+      buffer = Buffer.concat([buffer, chunk]);
+      if (!upgraded) {
+        const end = buffer.indexOf('\r\n\r\n');
+        if (end < 0) return;
+        const key = /sec-websocket-key: *(\S+)/i.exec(buffer.subarray(0, end).toString())[1];
+        const accept = crypto.createHash('sha1').update(key + '258EAFA5-E914-47DA-95CA-C5AB0DC85B11').digest('base64');
+        socket.write(`HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${accept}\r\n\r\n`);
+        upgraded = true;
+        buffer = buffer.subarray(end + 4);
+      }
+      // The client's first frame (small, masked): answer it and close.
+      if (answered || buffer.length < 2 || buffer.length < 6 + (buffer[1] & 0x7f)) return;
+      answered = true;
+      relay.asked += 1;
+      const words = Buffer.from(JSON.stringify(answer(relay.port)));
+      socket.end(Buffer.concat([Buffer.from([0x81, words.length]), words, Buffer.from([0x88, 0])]));
+      buffer = Buffer.alloc(0);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    relay.port = server.address().port;
+    relay.url = `http://127.0.0.1:${relay.port}/`;
+    relay.close = () => new Promise((done) => server.close(done));
+    resolve(relay);
+  }));
+}
+
+Object.assign(module.exports, { fakeRelay });

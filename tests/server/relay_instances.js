@@ -8,8 +8,7 @@
 const { test, after } = require('node:test');
 const assert = require('node:assert');
 const {
-  startServer, relayUrl, room, askRelay, play, copyDrive, roomOpenedBy, eventually, fakeRelay,
-  relayKeys: { hostKeys, guestKeys },
+  startServer, relayUrl, room, askRelay, play, copyDrive, eventually, fakeRelay, gameThroughRelay,
 } = require('./support.js');
 const { startPostgres } = require('./stores.js');
 
@@ -34,19 +33,8 @@ test('a join and a watch that reach another instance are sent to the room; the g
   assert.deepStrictEqual((await askRelay(b, { join: made.room })).answer, { error: `there is no room ${made.room}` });
 
   // Native games: the host on A, its guest and a spectator given B.
-  const hostGame = play(['--relay', a.url, '--host'], copyDrive(), hostKeys);
-  const code = await roomOpenedBy(hostGame);
-  const guest = play(['--relay', b.url, '--join', code], copyDrive(), guestKeys);
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  const watcher = play(['--relay', b.url, '--watch', code], copyDrive(), '');
-  const [h, g, w] = await Promise.all([hostGame.ended, guest.ended, watcher.ended]);
-  assert.strictEqual(h.status, 0, h.errors);
-  assert.strictEqual(g.status, 0, g.errors);
-  assert.strictEqual(w.status, 0, w.errors);
-  assert.strictEqual(g.state(), h.state());
-  assert.strictEqual(w.state(), h.state());
-  assert.match(h.state(), /"playerCount": 2/);
-  for (const sent of [g, w]) assert.ok(sent.errors.includes(`room ${code} is held by the server at ${relayUrl(a)}`), sent.errors);
+  const { code, guest, watcher } = await gameThroughRelay(a, b);
+  for (const sent of [guest, watcher]) assert.ok(sent.errors.includes(`room ${code} is held by the server at ${relayUrl(a)}`), sent.errors);
 });
 
 test('an instance killed without a word sends nobody to its address once its lease is out', async (t) => {

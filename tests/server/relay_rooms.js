@@ -6,7 +6,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const {
-  startServer, relayUrl, connect, room, play, copyDrive, roomOpenedBy, eventually, relayKeys: { hostKeys, guestKeys },
+  startServer, relayUrl, connect, room, play, copyDrive, eventually, gameThroughRelay,
 } = require('./support.js');
 const { sqliteStore } = require('./stores.js');
 
@@ -86,18 +86,7 @@ test('what cannot be a netplay message is refused and the connection closed', as
 test('two native games and a spectator play one game through the relay to one end; an unknown room is refused', async () => {
   const server = await startServer();
   try {
-    const host = play(['--relay', server.url, '--host'], copyDrive(), hostKeys);
-    const code = await roomOpenedBy(host);
-    const guest = play(['--relay', server.url, '--join', code], copyDrive(), guestKeys);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const watcher = play(['--relay', server.url, '--watch', code], copyDrive(), '');
-    const [h, g, w] = await Promise.all([host.ended, guest.ended, watcher.ended]);
-    assert.strictEqual(h.status, 0, h.errors);
-    assert.strictEqual(g.status, 0, g.errors);
-    assert.strictEqual(w.status, 0, w.errors);
-    assert.strictEqual(g.state(), h.state());
-    assert.strictEqual(w.state(), h.state());
-    assert.match(h.state(), /"playerCount": 2/);
+    await gameThroughRelay(server, server);
 
     const lost = await play(['--relay', server.url, '--join', 'NOSUCH'], copyDrive(), 'idle\n').ended;
     assert.strictEqual(lost.status, 1);

@@ -232,6 +232,27 @@ async function roomOpenedBy(game) {
   throw new Error(`no room was opened: ${game.errors()}`);
 }
 
+// A two-pilot game: the host opens its room through `hostServer`'s relay,
+// its guest and a spectator are given `joinServer`'s; all three must end in
+// the host's state. Resolves with the room's code and the three ends.
+async function gameThroughRelay(hostServer, joinServer) {
+  const assert = require('node:assert');
+  const { hostKeys, guestKeys } = relayKeys;
+  const hostGame = play(['--relay', hostServer.url, '--host'], copyDrive(), hostKeys);
+  const code = await roomOpenedBy(hostGame);
+  const guestGame = play(['--relay', joinServer.url, '--join', code], copyDrive(), guestKeys);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const watcherGame = play(['--relay', joinServer.url, '--watch', code], copyDrive(), '');
+  const [host, guest, watcher] = await Promise.all([hostGame.ended, guestGame.ended, watcherGame.ended]);
+  assert.strictEqual(host.status, 0, host.errors);
+  assert.strictEqual(guest.status, 0, guest.errors);
+  assert.strictEqual(watcher.status, 0, watcher.errors);
+  assert.strictEqual(guest.state(), host.state());
+  assert.strictEqual(watcher.state(), host.state());
+  assert.match(host.state(), /"playerCount": 2/);
+  return { code, host, guest, watcher };
+}
+
 // Polls `check` every 50 ms until it holds, `seconds` at most.
 async function eventually(check, seconds, what) {
   const until = Date.now() + seconds * 1000;
@@ -242,7 +263,7 @@ async function eventually(check, seconds, what) {
   }
 }
 
-Object.assign(module.exports, { relayUrl, connect, room, askRelay, play, copyDrive, relayKeys, roomOpenedBy, eventually });
+Object.assign(module.exports, { relayUrl, connect, room, askRelay, play, copyDrive, roomOpenedBy, eventually, gameThroughRelay });
 
 // A stand-in relay on a free port of loopback that answers every first word
 // with `answer(port)` (a JSON value) and closes, to see what the game makes

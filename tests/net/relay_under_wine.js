@@ -19,8 +19,7 @@ for (const [program, what] of [[serverProgram, 'korvalix-server'], [nativeGame, 
 const { test } = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('child_process');
-const { startServer, relayHostKeys, relayGuestKeys, copyDrive, playHeadless, roomCodeOf } =
-  require('../server/support.js');
+const { startServer, copyDrive, play, gameThroughRelay } = require('../server/support.js');
 
 const windows = [wineRun, windowsGame];
 const programs = { Linux: [nativeGame], Windows: windows };
@@ -37,19 +36,8 @@ for (const [hostSide, guestSide] of [['Linux', 'Windows'], ['Windows', 'Linux']]
   test(`a ${hostSide} host and a ${guestSide} guest (and a Windows spectator) end alike through the relay`, async () => {
     const server = await startServer(['--workers', '0']);
     try {
-      const host = playHeadless(['--relay', server.url, '--host'], copyDrive(), relayHostKeys, programs[hostSide]);
-      const code = await roomCodeOf(host);
-      const guest = playHeadless(['--relay', server.url, '--join', code], copyDrive(), relayGuestKeys,
-        programs[guestSide]);
-      const watcher = playHeadless(['--relay', server.url, '--watch', code], copyDrive(), '', windows);
-      // A guest turned away leaves the host waiting for another.
-      guest.ended.then(({ status }) => status !== 0 && host.child.kill());
-      const [h, g, w] = await Promise.all([host.ended, guest.ended, watcher.ended]);
-      const said = `host: ${h.errors}\nguest: ${g.errors}\nspectator: ${w.errors}`;
-      assert.deepStrictEqual([h.status, g.status, w.status], [0, 0, 0], said);
-      assert.match(h.state(), /"playerCount": 2/);
-      assert.strictEqual(g.state(), h.state());
-      assert.strictEqual(w.state(), h.state());
+      await gameThroughRelay(server, server,
+        { host: programs[hostSide], guest: programs[guestSide], watcher: windows });
     } finally {
       await server.stop();
     }
@@ -65,7 +53,7 @@ test('the Windows game refuses direct play and an unknown room plainly', async (
       [['--relay', server.url, '--join', 'NOSUCH'], /there is no room NOSUCH/],
     ];
     for (const [args, said] of refusals) {
-      const ended = await playHeadless(args, copyDrive(), 'idle\n', windows).ended;
+      const ended = await play(args, copyDrive(), 'idle\n', windows).ended;
       assert.strictEqual(ended.status, 1, `${args.join(' ')}: ${ended.errors}`);
       assert.match(ended.errors, said, args.join(' '));
     }

@@ -5,51 +5,21 @@
 // Needs node's WebSocket (--experimental-websocket on node 20).
 const { test } = require('node:test');
 const assert = require('node:assert');
-const { startServer, relayHostKeys, relayGuestKeys, copyDrive, playHeadless, roomCodeOf } = require('./support.js');
-
-function relayUrl(server) { return new URL('relay', server.url).href.replace(/^http/, 'ws'); }
-
-// A WebSocket with its messages queued: next() resolves with the next one.
-function connect(url) {
-  const socket = new WebSocket(url);
-  socket.binaryType = 'arraybuffer';
-  const queue = [];
-  const waiting = [];
-  let closed = false;
-  const deliver = (item) => (waiting.length ? waiting.shift()(item) : queue.push(item));
-  socket.onmessage = (event) => deliver(typeof event.data === 'string' ? JSON.parse(event.data) : new Uint8Array(event.data));
-  socket.onclose = () => { closed = true; deliver({ closed: true }); };
-  const opened = new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
-  return {
-    socket,
-    opened,
-    get closed() { return closed; },
-    next(ms = 5000) {
-      if (queue.length) return Promise.resolve(queue.shift());
-      return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error('nothing came')), ms);
-        waiting.push((item) => { clearTimeout(timer); resolve(item); });
-      });
-    },
-    say(words) { socket.send(JSON.stringify(words)); },
-  };
-}
-
-async function room(server) {
-  const host = connect(relayUrl(server));
-  await host.opened;
-  host.say({ create: true });
-  const made = await host.next();
-  return { host, made };
-}
+const {
+  startServer, relayUrl, connect, room, play, copyDrive, eventually, gameThroughRelay,
+} = require('./support.js');
+const { sqliteStore } = require('./stores.js');
 
 test('a room has a six-letter code and a link; guests and spectators join by it', async () => {
   const server = await startServer();
+  const store = sqliteStore(server.data);
+  const recorded = (code) => store.sql(`SELECT COUNT(*) FROM relay_rooms WHERE code = '${code}'`) === '1';
   try {
     const { host, made } = await room(server);
     assert.match(made.room, /^[A-Z]{6}$/);
     assert.strictEqual(made.link, `/?join=${made.room}`);
     assert.strictEqual(made.seat, 0);
+    assert.ok(recorded(made.room), 'the room is in the directory');
 
     const guest = connect(relayUrl(server));
     await guest.opened;
@@ -78,6 +48,7 @@ test('a room has a six-letter code and a link; guests and spectators join by it'
     // Without its host the room is over, for those in it and for those who come.
     host.socket.close();
     assert.deepStrictEqual(await guest.next(), { left: 0 });
+    await eventually(() => !recorded(made.room), 5, 'the closed room leaves the directory');
     const late = connect(relayUrl(server));
     await late.opened;
     late.say({ join: made.room });
@@ -115,20 +86,9 @@ test('what cannot be a netplay message is refused and the connection closed', as
 test('two native games and a spectator play one game through the relay to one end; an unknown room is refused', async () => {
   const server = await startServer();
   try {
-    const host = playHeadless(['--relay', server.url, '--host'], copyDrive(), relayHostKeys);
-    const code = await roomCodeOf(host);
-    const guest = playHeadless(['--relay', server.url, '--join', code], copyDrive(), relayGuestKeys);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const watcher = playHeadless(['--relay', server.url, '--watch', code], copyDrive(), '');
-    const [h, g, w] = await Promise.all([host.ended, guest.ended, watcher.ended]);
-    assert.strictEqual(h.status, 0, h.errors);
-    assert.strictEqual(g.status, 0, g.errors);
-    assert.strictEqual(w.status, 0, w.errors);
-    assert.strictEqual(g.state(), h.state());
-    assert.strictEqual(w.state(), h.state());
-    assert.match(h.state(), /"playerCount": 2/);
+    await gameThroughRelay(server, server);
 
-    const lost = await playHeadless(['--relay', server.url, '--join', 'NOSUCH'], copyDrive(), 'idle\n').ended;
+    const lost = await play(['--relay', server.url, '--join', 'NOSUCH'], copyDrive(), 'idle\n').ended;
     assert.strictEqual(lost.status, 1);
     assert.match(lost.errors, /there is no room NOSUCH/);
   } finally {

@@ -94,3 +94,60 @@ test('two pages play one game through the relay to identical ends', { skip }, as
   assert.deepEqual(host.problems, []);
   assert.deepEqual(guest.problems, []);
 });
+
+// A window (the SDL host on a virtual X server of its own) that opens a room
+// through the relay, paced in real time as a player's is.
+function windowHost(url) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-netplay-window-'));
+  fs.cpSync(t.readyDrive, path.join(dir, 'drive'), { recursive: true });
+  fs.writeFileSync(path.join(dir, 'keys.txt'), hostKeys + '\n');
+  const files = { state: path.join(dir, 'state.json'), png: path.join(dir, 'shot.png') };
+  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1024x768x24', t.binary, '--drive', path.join(dir, 'drive'),
+                                   '--script', path.join(dir, 'keys.txt'), '--dump-state', files.state,
+                                   '--screenshot', files.png, '--relay', url, '--host'],
+                      { stdio: ['ignore', 'ignore', 'pipe'],
+                        env: { ...process.env, SDL_AUDIODRIVER: 'dummy', XDG_CONFIG_HOME: path.join(dir, 'config'),
+                               ASAN_OPTIONS: 'detect_leaks=0' } });
+  let errors = '';
+  let announced;
+  const room = new Promise((resolve) => { announced = resolve; });
+  child.stderr.on('data', (chunk) => {
+    errors += chunk;
+    const found = /room ([A-Z]{6})/.exec(errors);
+    if (found) announced(found[1]);
+  });
+  const ended = new Promise((resolve) => child.once('exit', (status) => {
+    announced(null);
+    const read = (file, coding) => (fs.existsSync(file) ? fs.readFileSync(file, coding) : null);
+    const state = read(files.state, 'utf8');
+    const png = read(files.png);
+    fs.rmSync(dir, { recursive: true, force: true });
+    resolve({ status, errors, state: state ? JSON.parse(state) : null, png: png ? png.toString('base64') : null });
+  }));
+  return { room, ended, stop: () => child.kill('SIGTERM') };
+}
+
+const noDisplay = fs.existsSync('/usr/bin/xvfb-run') ? false : 'no xvfb-run for the window';
+
+test('a window opens a room through the relay and a page joins it: both end alike', { skip: skip || noDisplay },
+     async (context) => {
+  const server = await startServer();
+  context.after(() => server.stop());
+  const window = windowHost(server.url);
+  context.after(() => window.stop());
+  const code = await window.room;
+  assert.ok(code, `the window opened no room: ${(await window.ended).errors}`);
+  const browser = await t.launchBrowser();
+  context.after(() => browser.close());
+  const { page, problems } = await t.openPage(browser);
+  await page.goto(t.pageAddress(server.url, { join: code, script: guestKeys, fast: '1' }));
+  const [native, result] = await Promise.all([window.ended, t.resultOf(page, 180000)]);
+  assert.equal(native.status, 0, native.errors);
+  assert.equal(result.status, 0);
+  assert.deepEqual(result.state, native.state);
+  assert.equal(result.state.state.playerCount, 2);
+  assert.deepEqual(result.state.state.pilots.map((pilot) => pilot.name), ['Ann', 'Bob']);
+  // The page's canvas holds the window's last picture, pixel for pixel.
+  assert.equal(await t.canvasDifference(page, native.png), null);
+  assert.deepEqual(problems, []);
+});

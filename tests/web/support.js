@@ -112,19 +112,30 @@ async function assertSameEnd(page, result, native) {
   assert.equal(await canvasDifference(page, native.png), null);
 }
 
-// How the canvas differs from a PNG (decoded by the browser itself):
-// null when every pixel is the same.
+// Gives the page window.testPngPixels(base64): the PNG decoded by the browser
+// itself, as ImageData. Tests that compare the canvas with a picture use it.
+async function addPngDecoder(page) {
+  await page.evaluate(() => {
+    window.testPngPixels = async (data) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const scratch = document.createElement('canvas');
+      scratch.width = image.width;
+      scratch.height = image.height;
+      const context = scratch.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return context.getImageData(0, 0, image.width, image.height);
+    };
+  });
+}
+
+// How the canvas differs from a PNG: null when every pixel is the same.
 async function canvasDifference(page, pngBase64) {
+  await addPngDecoder(page);
   return page.evaluate(async (data) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
-    const scratch = document.createElement('canvas');
-    scratch.width = image.width;
-    scratch.height = image.height;
-    const context = scratch.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const want = context.getImageData(0, 0, image.width, image.height).data;
+    const image = await window.testPngPixels(data);
+    const want = image.data;
     const screen = document.querySelector('canvas');
     if (screen.width !== image.width || screen.height !== image.height)
       return `the canvas is ${screen.width}x${screen.height}, the screenshot ${image.width}x${image.height}`;
@@ -181,5 +192,5 @@ function startKorvalixServer(program, { workers = 1 } = {}) {
 
 module.exports = {
   source, site, testSite, binary, readyDrive, script, launchBrowser, startSite, openPage, pageAddress, resultOf, nativeRun,
-  nativeWonGame, assertSameEnd, canvasDifference, waitForPicture, press, sleep, startKorvalixServer,
+  nativeWonGame, assertSameEnd, addPngDecoder, canvasDifference, waitForPicture, press, sleep, startKorvalixServer,
 };

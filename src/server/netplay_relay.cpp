@@ -1,5 +1,7 @@
 #include "server/netplay_relay.hpp"
 
+#include "server/room_directory.hpp"
+
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -39,6 +42,8 @@ public:
     // From any thread: a frame for this member (binary) or a word from the relay (text).
     void send(std::string bytes, bool binary);
     void close();
+    // The relay's answer to the first message; reading resumes after it.
+    void answered(json answer);
 
     std::string room;
     int seat = -1;
@@ -71,7 +76,9 @@ struct Room {
 
 class Relay final : public WebSocketEndpoint, public std::enable_shared_from_this<Relay> {
 public:
-    explicit Relay(RelayLimits limits) : limits_(limits), random_(std::random_device{}()) {}
+    Relay(RelayLimits limits, std::shared_ptr<RoomDirectory> directory)
+        : limits_(limits), directory_(std::move(directory)),
+          random_(limits.codeSeed ? *limits.codeSeed : std::random_device{}()) {}
 
     void open(beast::tcp_stream stream, Request request, std::string) override {
         auto member = std::make_shared<Member>(std::move(stream), *this, shared_from_this());
@@ -80,37 +87,61 @@ public:
 
     const RelayLimits& limits() const { return limits_; }
 
-    // The first word of a member: a room made, joined or watched, or an error.
-    json enter(const std::shared_ptr<Member>& member, const json& ask) {
-        std::lock_guard lock(mutex_);
+    // The first word of a member: a room made, joined or watched, or an
+    // error, given to `answer` at once or, when the room directory must be
+    // asked, from its worker.
+    void enter(const std::shared_ptr<Member>& member, const json& ask, std::function<void(json)> answer) {
         if (ask.contains("create") && ask["create"] == true) {
-            std::string code;
-            do code = newCode();
-            while (rooms_.count(code));
-            Room& room = rooms_[code];
-            room.seats[0] = member;
-            member->room = code;
-            member->seat = 0;
-            return {{"room", code}, {"link", "/?join=" + code}, {"seat", 0}};
+            if (!directory_) return answer(open(member, std::nullopt));
+            auto self = shared_from_this();
+            return directory_->claim([self] { return self->unusedCode(); },
+                                     [self, member, answer](std::optional<std::string> code) {
+                                         answer(self->open(member, code));
+                                     });
         }
         const bool watching = ask.contains("watch");
         const json& code = watching ? ask["watch"] : ask.contains("join") ? ask["join"] : json();
-        if (!code.is_string()) return {{"error", "say create, join or watch"}};
+        if (!code.is_string()) return answer({{"error", "say create, join or watch"}});
         std::string name = code.get<std::string>();
         for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        const json noRoom = {{"error", "there is no room " + code.get<std::string>().substr(0, 16)}};
+        if (std::optional<json> seated = seat(member, name, watching)) return answer(*seated);
+        // Not here: another instance on the same database may hold it.
+        if (!directory_ || name.size() != 6) return answer(noRoom);
+        directory_->find(name, [answer, noRoom](std::optional<std::string> url) {
+            answer(url ? json{{"elsewhere", *url}} : noRoom);
+        });
+    }
+
+    // A new room with `member` as its host: the code the directory gave, or
+    // one unused here when there is no directory's word.
+    json open(const std::shared_ptr<Member>& member, std::optional<std::string> given) {
+        std::lock_guard lock(mutex_);
+        std::string code = given && !rooms_.count(*given) ? *given : "";
+        while (code.empty() || rooms_.count(code)) code = newCode();
+        Room& room = rooms_[code];
+        room.seats[0] = member;
+        member->room = code;
+        member->seat = 0;
+        return {{"room", code}, {"link", "/?join=" + code}, {"seat", 0}};
+    }
+
+    // A seat in the room `name` held here, or nothing when it is not here.
+    std::optional<json> seat(const std::shared_ptr<Member>& member, const std::string& name, bool watching) {
+        std::lock_guard lock(mutex_);
         auto found = rooms_.find(name);
-        if (found == rooms_.end()) return {{"error", "there is no room " + code.get<std::string>().substr(0, 16)}};
+        if (found == rooms_.end()) return std::nullopt;
         Room& room = found->second;
-        if (room.seats.size() >= limits_.seatsPerRoom) return {{"error", "the room is full"}};
+        if (room.seats.size() >= limits_.seatsPerRoom) return json{{"error", "the room is full"}};
         const int seat = room.nextSeat++;
-        if (seat > 250) return {{"error", "the room is full"}};
+        if (seat > 250) return json{{"error", "the room is full"}};
         room.seats[seat] = member;
         member->room = name;
         member->seat = seat;
         member->watching = watching;
         if (auto host = room.seats[0].lock())
             host->send(json{{"joined", seat}, {"watching", watching}}.dump(), false);
-        return {{"seat", seat}};
+        return json{{"seat", seat}};
     }
 
     // A frame from a member to its room.
@@ -137,6 +168,7 @@ public:
 
     void leave(const Member& member) {
         std::vector<std::shared_ptr<Member>> tell;
+        bool closed = false;
         {
             std::lock_guard lock(mutex_);
             auto room = rooms_.find(member.room);
@@ -149,11 +181,16 @@ public:
                 for (auto& [number, other] : room->second.seats)
                     if (auto alive = other.lock()) tell.push_back(alive);
                 rooms_.erase(room);
+                closed = true;
             } else {
                 if (auto host = room->second.seats[0].lock()) tell.push_back(host);
-                if (room->second.seats.empty()) rooms_.erase(room);
+                if (room->second.seats.empty()) {
+                    rooms_.erase(room);
+                    closed = true;
+                }
             }
         }
+        if (closed && directory_) directory_->release(member.room);
         for (auto& other : tell) {
             other->send(json{{"left", member.seat}}.dump(), false);
             if (member.seat == 0) other->close();
@@ -166,6 +203,15 @@ public:
     }
 
 private:
+    // A code no room here has (the directory asks the database about the others).
+    std::string unusedCode() {
+        std::lock_guard lock(mutex_);
+        std::string code;
+        do code = newCode();
+        while (rooms_.count(code));
+        return code;
+    }
+
     std::string newCode() {
         std::uniform_int_distribution<int> letter(0, 25);
         std::string code;
@@ -174,6 +220,7 @@ private:
     }
 
     RelayLimits limits_;
+    std::shared_ptr<RoomDirectory> directory_;
     std::mutex mutex_;
     std::unordered_map<std::string, Room> rooms_;
     std::mt19937_64 random_;
@@ -231,13 +278,22 @@ void Member::onRead(beast::error_code error, std::size_t) {
     }
     if (seat < 0) {
         json ask = json::parse(frame, nullptr, false);
-        json answer = binary || ask.is_discarded() || !ask.is_object() ? json{{"error", "say create, join or watch"}}
-                                                                          : relay_.enter(shared_from_this(), ask);
-        send(answer.dump(), false);
-        if (answer.contains("error")) return close();
+        if (binary || ask.is_discarded() || !ask.is_object())
+            return answered({{"error", "say create, join or watch"}});
+        relay_.enter(shared_from_this(), ask, [self = shared_from_this()](json answer) {
+            net::post(self->strand_, [self, answer = std::move(answer)]() mutable { self->answered(std::move(answer)); });
+        });
+        return;
     } else if (binary && !(watching && ++framesSent_ > relay_.limits().spectatorFrames)) {
         relay_.pass(*this, frame);
     }
+    read();
+}
+
+void Member::answered(json answer) {
+    send(answer.dump(), false);
+    // Refused, or sent to the instance that holds the room: this one is done.
+    if (answer.contains("error") || answer.contains("elsewhere")) return close();
     read();
 }
 
@@ -279,6 +335,8 @@ void Member::close() {
 
 }  // namespace
 
-std::shared_ptr<WebSocketEndpoint> makeNetplayRelay(RelayLimits limits) { return std::make_shared<Relay>(limits); }
+std::shared_ptr<WebSocketEndpoint> makeNetplayRelay(RelayLimits limits, std::shared_ptr<RoomDirectory> directory) {
+    return std::make_shared<Relay>(limits, std::move(directory));
+}
 
 }  // namespace korvalix::server

@@ -1,8 +1,9 @@
 'use strict';
 // Two pilots through korvalix-server's relay with the page: a page that opens
-// a room and a native headless game that joins it, two pages, and a window
-// (under a virtual X server) that opens a room and a page that joins it,
-// each pair playing one game to identical ends.
+// a room and a native headless game that joins it, two pages, a page that
+// asks an instance without the room and follows it to the one that holds it,
+// and a window (on a virtual X server) that opens a room and a page that
+// joins it, each pair playing one game to identical ends.
 //   node tests/web/netplay_test.js SERVER   (ctest runs it as browser.netplay)
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -14,8 +15,8 @@ const t = require('./support');
 
 const serverProgram = path.resolve(process.argv[2] || path.join(t.source, 'build', 'korvalix-server'));
 
-function startServer() {
-  return t.startKorvalixServer(serverProgram, { workers: 0 });
+function startServer(args = []) {
+  return t.startKorvalixServer(serverProgram, { workers: 0, args });
 }
 
 // The page and the native game must be one build to play together.
@@ -40,20 +41,48 @@ async function roomOf(page) {
   return handle.jsonValue();
 }
 
-function nativeGuest(url, code) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-netplay-guest-'));
+// A native game through the relay at `url` (`--join CODE` or `--host`):
+// headless, or with `window` a window on a virtual X server of its own,
+// paced in real time as a player's is, that also leaves its last picture.
+// `errors()` is what it has said so far, `ended` its end.
+function nativePilot(url, relayArgs, keys, { window = false } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-netplay-native-'));
   fs.cpSync(t.readyDrive, path.join(dir, 'drive'), { recursive: true });
-  fs.writeFileSync(path.join(dir, 'keys.txt'), guestKeys + '\n');
-  const child = spawn(t.binary, ['--headless', '--drive', path.join(dir, 'drive'), '--script', path.join(dir, 'keys.txt'),
-                                 '--dump-state', path.join(dir, 'state.json'), '--relay', url, '--join', code],
-                      { stdio: ['ignore', 'ignore', 'pipe'] });
+  fs.writeFileSync(path.join(dir, 'keys.txt'), keys + '\n');
+  const files = { state: path.join(dir, 'state.json'), png: path.join(dir, 'shot.png') };
+  const game = ['--drive', path.join(dir, 'drive'), '--script', path.join(dir, 'keys.txt'),
+                '--dump-state', files.state, '--relay', url, ...relayArgs];
+  const child = window
+    ? spawn('xvfb-run', ['-a', '-s', '-screen 0 1024x768x24', t.binary, ...game, '--screenshot', files.png],
+            { stdio: ['ignore', 'ignore', 'pipe'],
+              env: { ...process.env, SDL_AUDIODRIVER: 'dummy', XDG_CONFIG_HOME: path.join(dir, 'config'),
+                     ASAN_OPTIONS: 'detect_leaks=0' } })
+    : spawn(t.binary, ['--headless', ...game], { stdio: ['ignore', 'ignore', 'pipe'] });
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
-  return new Promise((resolve) => child.once('exit', (status) => {
-    const state = fs.existsSync(path.join(dir, 'state.json')) ? fs.readFileSync(path.join(dir, 'state.json'), 'utf8') : '';
+  const ended = new Promise((resolve) => child.once('exit', (status) => {
+    const read = (file, coding) => (fs.existsSync(file) ? fs.readFileSync(file, coding) : null);
+    const state = read(files.state, 'utf8');
+    const png = read(files.png);
     fs.rmSync(dir, { recursive: true, force: true });
-    resolve({ status, errors, state: state ? JSON.parse(state) : null });
+    resolve({ status, errors, state: state ? JSON.parse(state) : null, png: png && png.toString('base64') });
   }));
+  return { ended, errors: () => errors, stop: () => child.kill('SIGTERM') };
+}
+
+// The room a native host opened, from what it said on stderr.
+async function roomOpenedBy(native) {
+  let code = null;
+  for (let i = 0; i < 200 && !code; ++i) {
+    await t.sleep(50);
+    code = (/room ([A-Z]{6})/.exec(native.errors()) || [])[1];
+  }
+  assert.ok(code, native.errors());
+  return code;
+}
+
+function nativeGuest(url, code) {
+  return nativePilot(url, ['--join', code], guestKeys).ended;
 }
 
 const skip = pageIsThisBuild() ? false : 'the page was built from another checkout than the game (scripts/web build)';
@@ -96,37 +125,28 @@ test('two pages play one game through the relay to identical ends', { skip }, as
   assert.deepEqual(guest.problems, []);
 });
 
-// A window (the SDL host on a virtual X server of its own) that opens a room
-// through the relay, paced in real time as a player's is.
-function windowHost(url) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-netplay-window-'));
-  fs.cpSync(t.readyDrive, path.join(dir, 'drive'), { recursive: true });
-  fs.writeFileSync(path.join(dir, 'keys.txt'), hostKeys + '\n');
-  const files = { state: path.join(dir, 'state.json'), png: path.join(dir, 'shot.png') };
-  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1024x768x24', t.binary, '--drive', path.join(dir, 'drive'),
-                                   '--script', path.join(dir, 'keys.txt'), '--dump-state', files.state,
-                                   '--screenshot', files.png, '--relay', url, '--host'],
-                      { stdio: ['ignore', 'ignore', 'pipe'],
-                        env: { ...process.env, SDL_AUDIODRIVER: 'dummy', XDG_CONFIG_HOME: path.join(dir, 'config'),
-                               ASAN_OPTIONS: 'detect_leaks=0' } });
-  let errors = '';
-  let announced;
-  const room = new Promise((resolve) => { announced = resolve; });
-  child.stderr.on('data', (chunk) => {
-    errors += chunk;
-    const found = /room ([A-Z]{6})/.exec(errors);
-    if (found) announced(found[1]);
-  });
-  const ended = new Promise((resolve) => child.once('exit', (status) => {
-    announced(null);
-    const read = (file, coding) => (fs.existsSync(file) ? fs.readFileSync(file, coding) : null);
-    const state = read(files.state, 'utf8');
-    const png = read(files.png);
-    fs.rmSync(dir, { recursive: true, force: true });
-    resolve({ status, errors, state: state ? JSON.parse(state) : null, png: png ? png.toString('base64') : null });
-  }));
-  return { room, ended, stop: () => child.kill('SIGTERM') };
-}
+test('a page served by another instance on the same database is sent to the room and plays it', { skip }, async (context) => {
+  const { startPostgres } = require('../server/stores.js');
+  const pg = startPostgres();
+  context.after(() => pg.remove());
+  const shared = ['--database', pg.database];
+  const holder = await startServer(shared);
+  context.after(() => holder.stop());
+  const other = await startServer(shared);
+  context.after(() => other.stop());
+  const native = nativePilot(holder.url, ['--host'], hostKeys);
+  const code = await roomOpenedBy(native);
+  const browser = await t.launchBrowser();
+  context.after(() => browser.close());
+  const { page, problems } = await t.openPage(browser);
+  await page.goto(t.pageAddress(other.url, { join: code, script: guestKeys, fast: '1' }));
+  const [result, host] = await Promise.all([t.resultOf(page), native.ended]);
+  assert.equal(host.status, 0, host.errors);
+  assert.equal(result.status, 0);
+  assert.deepEqual(result.state, host.state);
+  assert.equal(result.state.state.playerCount, 2);
+  assert.deepEqual(problems, []);
+});
 
 const noDisplay = fs.existsSync('/usr/bin/xvfb-run') ? false : 'no xvfb-run for the window';
 
@@ -134,10 +154,9 @@ test('a window opens a room through the relay and a page joins it: both end alik
      async (context) => {
   const server = await startServer();
   context.after(() => server.stop());
-  const window = windowHost(server.url);
+  const window = nativePilot(server.url, ['--host'], hostKeys, { window: true });
   context.after(() => window.stop());
-  const code = await window.room;
-  if (!code) assert.fail(`the window opened no room: ${(await window.ended).errors}`);
+  const code = await roomOpenedBy(window);
   const browser = await t.launchBrowser();
   context.after(() => browser.close());
   const { page, problems } = await t.openPage(browser);

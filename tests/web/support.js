@@ -173,12 +173,14 @@ async function press(page, keys, pause = 120) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // korvalix-server on a free port of loopback serving this site, with a data
-// folder of its own: its address, and stop(), which also removes the folder.
-function startKorvalixServer(program, { workers = 1 } = {}) {
+// folder of its own (and `args`): its address, and stop(), which also
+// removes the folder.
+function startKorvalixServer(program, { workers = 1, args = [] } = {}) {
   const { spawn } = require('child_process');
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-server-'));
   const child = spawn(program, ['--port', '0', '--data', data, '--site', site, '--game', binary,
-                                '--drive', readyDrive, '--workers', String(workers)], { stdio: ['ignore', 'pipe', 'inherit'] });
+                                '--drive', readyDrive, '--workers', String(workers), ...args],
+                      { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (chunk) => {

@@ -207,6 +207,7 @@ std::unique_ptr<NetPlay> NetPlay::open(const Options& options) {
             say(problem);
             return nullptr;
         }
+        if (!room.held.empty()) say("room " + code + " is held by the server at " + room.held + ": joining it there");
         if (options.netHost) {
             parts->waiting = "room " + room.code + ": the second pilot opens " + room.link;
             say(parts->waiting + " or plays korvalix --relay " + *options.relay + " --join " + room.code);

@@ -4,6 +4,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "server/hall_of_fame.hpp"
 #include "server/http_server.hpp"
 #include "server/relay.hpp"
+#include "server/room_directory.hpp"
 #include "server/server_options.hpp"
 #include "server/static_site.hpp"
 #include "server/store.hpp"
@@ -84,7 +86,11 @@ int serve(const ServerOptions& options) {
     listen.threads = options.threads;
     listen.bodyLimit = largestRunBody();
     HttpServer server(std::move(router), listen);
-    if (auto relay = makeRelay()) server.addWebSocket("/relay", relay);
+    // Rooms are recorded in the store, so that instances on one database can
+    // send a join to the one that holds its room.
+    auto directory = std::make_shared<RoomDirectory>(*store, publicRelayUrl(options, server.port()),
+                                                     std::chrono::seconds(options.roomLeaseSeconds));
+    if (auto relay = makeRelay(directory, options.roomSeed)) server.addWebSocket("/relay", relay);
 
     std::optional<Workers> workers;
     if (verifier && options.workers > 0) workers.emplace(*store, *verifier, options.workers);
@@ -93,8 +99,10 @@ int serve(const ServerOptions& options) {
     stopSignals.async_wait([&server](const boost::system::error_code&, int) { server.stop(); });
     std::printf("korvalix-server: http://%s:%u/\n", options.bind == "0.0.0.0" ? "localhost" : options.bind.c_str(),
                 unsigned(server.port()));
+    std::printf("korvalix-server: its rooms are reached at %s\n", directory->url().c_str());
     std::fflush(stdout);
     server.run();
+    directory->close();
     return 0;
 }
 

@@ -34,6 +34,20 @@ CREATE TABLE results (
     PRIMARY KEY (run, game));
 CREATE INDEX results_table ON results (players, score DESC, at);
 )"},
+    // The relay's rooms, for instances that share one database: which one
+    // holds each code, and whether it still lives.
+    {2, R"(
+CREATE TABLE relay_instances (
+    id TEXT PRIMARY KEY,
+    url TEXT NOT NULL,
+    heartbeat BIGINT NOT NULL);
+CREATE INDEX relay_instances_heartbeat ON relay_instances (heartbeat);
+CREATE TABLE relay_rooms (
+    code TEXT PRIMARY KEY,
+    instance TEXT NOT NULL REFERENCES relay_instances(id) ON DELETE CASCADE,
+    created BIGINT NOT NULL);
+CREATE INDEX relay_rooms_instance ON relay_rooms (instance);
+)"},
 };
 
 }  // namespace

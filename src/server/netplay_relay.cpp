@@ -1,5 +1,7 @@
 #include "server/netplay_relay.hpp"
 
+#include "server/room_directory.hpp"
+
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string_view>
@@ -114,8 +117,8 @@ public:
     void sendWord(const json& word);
     // Writes what waits, then says goodbye.
     void close();
-    // Continues on the room's strand once seated there (see Relay::enter).
-    void seated(const json& answer);
+    // The relay's answer to the first message; reading resumes after it.
+    void answered(const json& answer);
 
     std::shared_ptr<Room> room;
     int seat = -1;
@@ -151,7 +154,9 @@ private:
 
 class Relay final : public WebSocketEndpoint, public std::enable_shared_from_this<Relay> {
 public:
-    explicit Relay(RelayLimits limits) : limits_(limits), random_(std::random_device{}()) {}
+    Relay(RelayLimits limits, std::shared_ptr<RoomDirectory> directory)
+        : limits_(limits), directory_(std::move(directory)),
+          random_(limits.codeSeed ? *limits.codeSeed : std::random_device{}()) {}
 
     void open(beast::tcp_stream stream, Request request, std::string) override {
         // The connection leaves the HTTP side's executor for the io_context's own.
@@ -172,44 +177,66 @@ public:
     const RelayLimits& limits() const { return limits_; }
 
     // The first word of a member, on its own strand: a room made, joined or
-    // watched, or an error. A member who joins or watches goes on, on the
-    // room's strand, in Member::seated(); the answer is for it to send.
-    json enter(const std::shared_ptr<Member>& member, const json& ask) {
-        std::lock_guard lock(mutex_);
+    // watched, or an error, given to `answer` at once or, when the room
+    // directory must be asked, from its worker.
+    void enter(const std::shared_ptr<Member>& member, const json& ask, std::function<void(json)> answer) {
         if (ask.contains("create") && ask["create"] == true) {
-            std::string code;
-            do code = newCode();
-            while (rooms_.count(code));
-            auto room = std::make_shared<Room>(code, member->strand_);
-            room->seats.push_back(member);
-            rooms_[code] = room;
-            member->room = room;
-            member->seat = 0;
-            return {{"room", code}, {"link", "/?join=" + code}, {"seat", 0}};
+            if (!directory_) return answer(open(member, std::nullopt));
+            auto self = shared_from_this();
+            return directory_->claim([self] { return self->unusedCode(); },
+                                     [self, member, answer](std::optional<std::string> code) {
+                                         answer(self->open(member, code));
+                                     });
         }
         const bool watching = ask.contains("watch");
         const json& code = watching ? ask["watch"] : ask.contains("join") ? ask["join"] : json();
-        if (!code.is_string()) return {{"error", "say create, join or watch"}};
+        if (!code.is_string()) return answer({{"error", "say create, join or watch"}});
         std::string name = code.get<std::string>();
         for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        const json noRoom = {{"error", "there is no room " + code.get<std::string>().substr(0, 16)}};
+        if (std::optional<json> seated = seat(member, name, watching)) return answer(*seated);
+        // Not here: another instance on the same database may hold it.
+        if (!directory_ || name.size() != 6) return answer(noRoom);
+        directory_->find(name, [answer, noRoom](std::optional<std::string> url) {
+            answer(url ? json{{"elsewhere", *url}} : noRoom);
+        });
+    }
+
+    // A new room with `member` as its host, on the member's strand: the code
+    // the directory gave, or one unused here when there is no directory's word.
+    json open(const std::shared_ptr<Member>& member, std::optional<std::string> given) {
+        std::lock_guard lock(mutex_);
+        std::string code = given && !rooms_.count(*given) ? *given : "";
+        while (code.empty() || rooms_.count(code)) code = newCode();
+        auto room = std::make_shared<Room>(code, member->strand_);
+        room->seats.push_back(member);
+        rooms_[code] = room;
+        member->room = room;
+        member->seat = 0;
+        return {{"room", code}, {"link", "/?join=" + code}, {"seat", 0}};
+    }
+
+    // A seat in the room `name` held here, or nothing when it is not here.
+    // The member moves to the room's strand; it takes the seat there, in
+    // Member::answered(), before anyone can send to it.
+    std::optional<json> seat(const std::shared_ptr<Member>& member, const std::string& name, bool watching) {
+        std::lock_guard lock(mutex_);
         auto found = rooms_.find(name);
-        if (found == rooms_.end()) return {{"error", "there is no room " + code.get<std::string>().substr(0, 16)}};
+        if (found == rooms_.end()) return std::nullopt;
         Room& room = *found->second;
-        if (room.seated >= limits_.seatsPerRoom) return {{"error", "the room is full"}};
+        if (room.seated >= limits_.seatsPerRoom) return json{{"error", "the room is full"}};
         const int seat = room.nextSeat++;
-        if (seat > 250) return {{"error", "the room is full"}};
+        if (seat > 250) return json{{"error", "the room is full"}};
         ++room.seated;
         member->room = found->second;
         member->seat = seat;
         member->watching = watching;
         member->strand_ = room.strand;
-        json answer = {{"seat", seat}};
-        net::post(room.strand, [member, answer] { member->seated(answer); });
-        return answer;
+        return json{{"seat", seat}};
     }
 
     // On the room's strand: a member takes the seat enter() gave it.
-    void seat(const std::shared_ptr<Member>& member) {
+    void take(const std::shared_ptr<Member>& member) {
         Room& room = *member->room;
         if (room.seats.size() <= std::size_t(member->seat)) room.seats.resize(member->seat + 1);
         room.seats[member->seat] = member;
@@ -236,15 +263,20 @@ public:
     void leave(const Member& member) {
         if (!member.room) return;
         Room& room = *member.room;
+        bool closed = false;
         {
             std::lock_guard lock(mutex_);
             --room.seated;
             // Without its host the room is over; nobody new comes in.
             if (member.seat == 0 || room.seated == 0) {
                 auto listed = rooms_.find(room.code);
-                if (listed != rooms_.end() && listed->second == member.room) rooms_.erase(listed);
+                if (listed != rooms_.end() && listed->second == member.room) {
+                    rooms_.erase(listed);
+                    closed = true;
+                }
             }
         }
+        if (closed && directory_) directory_->release(room.code);
         if (std::size_t(member.seat) < room.seats.size()) room.seats[member.seat].reset();
         const json left = {{"left", member.seat}};
         if (member.seat == 0) {
@@ -266,6 +298,15 @@ public:
     }
 
 private:
+    // A code no room here has (the directory asks the database about the others).
+    std::string unusedCode() {
+        std::lock_guard lock(mutex_);
+        std::string code;
+        do code = newCode();
+        while (rooms_.count(code));
+        return code;
+    }
+
     std::string newCode() {
         std::uniform_int_distribution<int> letter(0, 25);
         std::string code;
@@ -274,6 +315,7 @@ private:
     }
 
     RelayLimits limits_;
+    std::shared_ptr<RoomDirectory> directory_;
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Room>> rooms_;
     std::mt19937_64 random_;
@@ -358,15 +400,13 @@ void Member::onRead(beast::error_code error, std::size_t) {
         const auto bytes = buffer_.cdata();
         json ask = json::parse(std::string_view(static_cast<const char*>(bytes.data()), bytes.size()), nullptr, false);
         buffer_.consume(buffer_.size());
-        json answer = binary || ask.is_discarded() || !ask.is_object() ? json{{"error", "say create, join or watch"}}
-                                                                          : relay_.enter(shared_from_this(), ask);
-        if (answer.contains("error")) {
-            sendWord(answer);
-            close();
-            return leaveRoom();
-        }
-        if (seat != 0) return;  // a guest or spectator goes on in seated()
-        sendWord(answer);
+        if (binary || ask.is_discarded() || !ask.is_object())
+            return answered({{"error", "say create, join or watch"}});
+        // The answer comes on the strand the member is on by then: its room's.
+        relay_.enter(shared_from_this(), ask, [self = shared_from_this()](json answer) {
+            net::post(self->strand_, [self, answer = std::move(answer)] { self->answered(answer); });
+        });
+        return;
     } else {
         if (binary && !(watching && ++framesSent_ > relay_.limits().spectatorFrames))
             relay_.pass(*this, buffer_.cdata());
@@ -375,14 +415,21 @@ void Member::onRead(beast::error_code error, std::size_t) {
     read();
 }
 
-void Member::seated(const json& answer) {
+void Member::answered(const json& answer) {
     sendWord(answer);
-    if (room->over) {
-        // The host left between the join and now.
-        sendWord({{"left", 0}});
+    // Refused, or sent to the instance that holds the room: this one is done.
+    if (answer.contains("error") || answer.contains("elsewhere")) {
         close();
-    } else {
-        relay_.seat(shared_from_this());
+        return leaveRoom();
+    }
+    if (seat > 0) {
+        if (room->over) {
+            // The host left between the join and now.
+            sendWord({{"left", 0}});
+            close();
+        } else {
+            relay_.take(shared_from_this());
+        }
     }
     read();
 }
@@ -452,6 +499,8 @@ void Member::cut() {
 
 }  // namespace
 
-std::shared_ptr<WebSocketEndpoint> makeNetplayRelay(RelayLimits limits) { return std::make_shared<Relay>(limits); }
+std::shared_ptr<WebSocketEndpoint> makeNetplayRelay(RelayLimits limits, std::shared_ptr<RoomDirectory> directory) {
+    return std::make_shared<Relay>(limits, std::move(directory));
+}
 
 }  // namespace korvalix::server

@@ -196,6 +196,74 @@ public:
         });
     }
 
+    bool renewInstance(const std::string& instance, const std::string& url, Millis now, Millis silentSince) override {
+        return withConnection(pool_, [&](pqxx::connection& connection) {
+            pqxx::work tx(connection);
+            tx.exec_params("DELETE FROM relay_instances WHERE heartbeat < $1 AND id <> $2", silentSince, instance);
+            const bool renewed =
+                tx.exec_params("UPDATE relay_instances SET heartbeat = $2, url = $3 WHERE id = $1", instance, now, url)
+                    .affected_rows() == 1;
+            if (!renewed)
+                tx.exec_params("INSERT INTO relay_instances (id, url, heartbeat) VALUES ($1, $2, $3)", instance, url, now);
+            tx.commit();
+            return renewed;
+        });
+    }
+
+    void replaceInstance(const std::string& instance, const std::string& url, Millis now) override {
+        withConnection(pool_, [&](pqxx::connection& connection) {
+            pqxx::work tx(connection);
+            tx.exec_params("DELETE FROM relay_instances WHERE url = $1 AND id <> $2", url, instance);
+            tx.exec_params("INSERT INTO relay_instances (id, url, heartbeat) VALUES ($1, $2, $3) "
+                           "ON CONFLICT (id) DO UPDATE SET url = EXCLUDED.url, heartbeat = EXCLUDED.heartbeat",
+                           instance, url, now);
+            tx.commit();
+            return 0;
+        });
+    }
+
+    void removeInstance(const std::string& instance) override {
+        withConnection(pool_, [&](pqxx::connection& connection) {
+            pqxx::work tx(connection);
+            tx.exec_params("DELETE FROM relay_instances WHERE id = $1", instance);
+            tx.commit();
+            return 0;
+        });
+    }
+
+    bool claimRoom(const std::string& code, const std::string& instance, Millis now) override {
+        return withConnection(pool_, [&](pqxx::connection& connection) {
+            pqxx::work tx(connection);
+            // The primary key decides between instances racing for one code.
+            const bool claimed = tx.exec_params("INSERT INTO relay_rooms (code, instance, created) VALUES ($1, $2, $3) "
+                                                "ON CONFLICT (code) DO NOTHING",
+                                                code, instance, now)
+                                     .affected_rows() == 1;
+            tx.commit();
+            return claimed;
+        });
+    }
+
+    void releaseRoom(const std::string& code, const std::string& instance) override {
+        withConnection(pool_, [&](pqxx::connection& connection) {
+            pqxx::work tx(connection);
+            tx.exec_params("DELETE FROM relay_rooms WHERE code = $1 AND instance = $2", code, instance);
+            tx.commit();
+            return 0;
+        });
+    }
+
+    std::optional<RoomPlace> findRoom(const std::string& code, Millis silentSince) override {
+        return withConnection(pool_, [&](pqxx::connection& connection) -> std::optional<RoomPlace> {
+            pqxx::read_transaction tx(connection);
+            pqxx::result place = tx.exec_params("SELECT i.id, i.url FROM relay_rooms r JOIN relay_instances i "
+                                                "ON i.id = r.instance WHERE r.code = $1 AND i.heartbeat >= $2",
+                                                code, silentSince);
+            if (place.empty()) return std::nullopt;
+            return RoomPlace{place[0][0].as<std::string>(), place[0][1].as<std::string>()};
+        });
+    }
+
 private:
     std::string url_;
     Pool pool_;

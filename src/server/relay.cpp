@@ -5,6 +5,11 @@
 namespace korvalix::server {
 
 // The netplay rooms (server/netplay_relay.hpp).
-std::shared_ptr<WebSocketEndpoint> makeRelay() { return makeNetplayRelay(); }
+std::shared_ptr<WebSocketEndpoint> makeRelay(std::shared_ptr<RoomDirectory> directory,
+                                             std::optional<uint64_t> codeSeed) {
+    RelayLimits limits;
+    limits.codeSeed = codeSeed;
+    return makeNetplayRelay(limits, std::move(directory));
+}
 
 }  // namespace korvalix::server

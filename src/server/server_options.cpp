@@ -1,5 +1,7 @@
 #include "server/server_options.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +17,7 @@ const char* const serverUsageText =
     "usage: korvalix-server [--port N] [--bind ADDRESS] [--database URL|FILE] [--data DIR]\n"
     "                       [--site DIR] [--workers N] [--threads N] [--game PROGRAM] [--drive DIR]\n"
     "                       [--allow-origin ORIGIN]... [--rate-limit N]\n"
+    "                       [--public-url URL] [--room-lease SECONDS] [--room-seed N]\n"
     "       korvalix-server verify --database URL [--workers N] [--game PROGRAM] [--drive DIR]\n"
     "The page, the hall of fame and the netplay relay on one port; `verify` runs only\n"
     "the workers that replay submitted runs, beside API instances on one PostgreSQL.\n"
@@ -31,6 +34,14 @@ const char* const serverUsageText =
     "  --allow-origin ORIGIN another origin the page is served from (CORS), e.g. https://example.org\n"
     "  --rate-limit N        tickets and runs a second one address may ask for (default 10;\n"
     "                        bursts of four times that; 0 for no limit)\n"
+    "  --public-url URL      where players reach this instance, for instances on one\n"
+    "                        PostgreSQL that send a join to the one holding its room\n"
+    "                        (default ws://ADDRESS:PORT/relay from --bind and --port;\n"
+    "                        the host's name when bound to every interface)\n"
+    "  --room-lease SECONDS  an instance silent this long is taken for dead, and the\n"
+    "                        others forget its rooms (default 15; renewed every third)\n"
+    "  --room-seed N         start the room codes' generator at N (for tests of\n"
+    "                        instances racing for one code)\n"
     "  --help                this text\n";
 
 namespace {
@@ -77,6 +88,9 @@ ServerOptions parseServerOptions(int argc, const char* const argv[], const fs::p
         else if (arg == "--drive") options.drive = value();
         else if (arg == "--allow-origin") options.allowOrigins.emplace_back(value());
         else if (arg == "--rate-limit") options.rateLimit = numberArgument(arg, value(), 0, 1000000);
+        else if (arg == "--public-url") options.publicUrl = value();
+        else if (arg == "--room-lease") options.roomLeaseSeconds = numberArgument(arg, value(), 1, 86400);
+        else if (arg == "--room-seed") options.roomSeed = uint64_t(numberArgument(arg, value(), 0, 2147483647));
         else if (arg == "--help" || arg == "-h") options.help = true;
         else throw ServerUsageError("unknown option " + std::string(arg));
     }
@@ -84,6 +98,14 @@ ServerOptions parseServerOptions(int argc, const char* const argv[], const fs::p
         options.database.rfind("postgres://", 0) != 0 && !options.help)
         throw ServerUsageError("verify needs --database postgresql://... (a queue other machines share)");
     if (options.verifyOnly && options.workers == 0) options.workers = 1;
+    if (!options.publicUrl.empty()) {
+        static const char* const schemes[] = {"ws://", "wss://", "http://", "https://"};
+        bool known = false;
+        for (const char* scheme : schemes) known |= options.publicUrl.rfind(scheme, 0) == 0;
+        if (!known || options.publicUrl.find_first_of(" \t\r\n\"\\") != std::string::npos)
+            throw ServerUsageError("--public-url needs a ws://, wss://, http:// or https:// address, not " +
+                                   options.publicUrl);
+    }
     std::error_code error;
     if (options.data.empty()) options.data = defaultDataFolder();
     if (options.game.empty()) options.game = programFolder / "korvalix";
@@ -91,6 +113,25 @@ ServerOptions parseServerOptions(int argc, const char* const argv[], const fs::p
     if (options.site.empty()) options.site = programFolder.parent_path() / "build-web" / "site";
     if (options.threads == 0) options.threads = std::max(2, int(std::thread::hardware_concurrency()));
     return options;
+}
+
+std::string publicRelayUrl(const ServerOptions& options, unsigned short port) {
+    std::string url = options.publicUrl;
+    if (url.empty()) {
+        std::string host = options.bind;
+        if (host == "0.0.0.0" || host == "::") {
+            char name[256] = {};
+            host = ::gethostname(name, sizeof name - 1) == 0 && name[0] ? name : "localhost";
+        } else if (host.find(':') != std::string::npos) {
+            host = "[" + host + "]";
+        }
+        return "ws://" + host + ":" + std::to_string(port) + "/relay";
+    }
+    if (url.rfind("http", 0) == 0) url.replace(0, 4, "ws");
+    const std::size_t path = url.find('/', url.find("://") + 3);
+    if (path == std::string::npos) return url + "/relay";
+    if (path == url.size() - 1) return url + "relay";
+    return url;
 }
 
 }  // namespace korvalix::server

@@ -261,6 +261,59 @@ public:
         return int(query.integer(0));
     }
 
+    bool renewInstance(const std::string& instance, const std::string& url, Millis now, Millis silentSince) override {
+        auto db = pool_.take();
+        Database::Transaction transaction(*db);
+        Database::Query(*db, "DELETE FROM relay_instances WHERE heartbeat < ? AND id <> ?")
+            .bind(silentSince).bind(instance).step();
+        bool renewed = false;
+        {
+            Database::Query renew(*db, "UPDATE relay_instances SET heartbeat = ?, url = ? WHERE id = ?");
+            renew.bind(now).bind(url).bind(instance).step();
+            renewed = renew.changes() == 1;
+        }
+        if (!renewed)
+            Database::Query(*db, "INSERT INTO relay_instances (id, url, heartbeat) VALUES (?, ?, ?)")
+                .bind(instance).bind(url).bind(now).step();
+        transaction.commit();
+        return renewed;
+    }
+
+    void replaceInstance(const std::string& instance, const std::string& url, Millis now) override {
+        auto db = pool_.take();
+        Database::Transaction transaction(*db);
+        Database::Query(*db, "DELETE FROM relay_instances WHERE url = ? AND id <> ?").bind(url).bind(instance).step();
+        Database::Query(*db, "INSERT OR REPLACE INTO relay_instances (id, url, heartbeat) VALUES (?, ?, ?)")
+            .bind(instance).bind(url).bind(now).step();
+        transaction.commit();
+    }
+
+    void removeInstance(const std::string& instance) override {
+        auto db = pool_.take();
+        Database::Query(*db, "DELETE FROM relay_instances WHERE id = ?").bind(instance).step();
+    }
+
+    bool claimRoom(const std::string& code, const std::string& instance, Millis now) override {
+        auto db = pool_.take();
+        Database::Query claim(*db, "INSERT OR IGNORE INTO relay_rooms (code, instance, created) VALUES (?, ?, ?)");
+        claim.bind(code).bind(instance).bind(now).step();
+        return claim.changes() == 1;
+    }
+
+    void releaseRoom(const std::string& code, const std::string& instance) override {
+        auto db = pool_.take();
+        Database::Query(*db, "DELETE FROM relay_rooms WHERE code = ? AND instance = ?").bind(code).bind(instance).step();
+    }
+
+    std::optional<RoomPlace> findRoom(const std::string& code, Millis silentSince) override {
+        auto db = pool_.take();
+        Database::Query place(*db, "SELECT i.id, i.url FROM relay_rooms r JOIN relay_instances i ON i.id = r.instance "
+                                   "WHERE r.code = ? AND i.heartbeat >= ?");
+        place.bind(code).bind(silentSince);
+        if (!place.step()) return std::nullopt;
+        return RoomPlace{place.text(0), place.text(1)};
+    }
+
 private:
     static void migrate(Database& db) {
         db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied INTEGER NOT NULL)");

@@ -5,54 +5,21 @@
 // Needs node's WebSocket (--experimental-websocket on node 20).
 const { test } = require('node:test');
 const assert = require('node:assert');
-const { spawn } = require('child_process');
-const fs = require('fs');
-const path = require('path');
-const { startServer, gameProgram, shippedDrive, scratchFolder } = require('./support.js');
-
-function relayUrl(server) { return new URL('relay', server.url).href.replace(/^http/, 'ws'); }
-
-// A WebSocket with its messages queued: next() resolves with the next one.
-function connect(url) {
-  const socket = new WebSocket(url);
-  socket.binaryType = 'arraybuffer';
-  const queue = [];
-  const waiting = [];
-  let closed = false;
-  const deliver = (item) => (waiting.length ? waiting.shift()(item) : queue.push(item));
-  socket.onmessage = (event) => deliver(typeof event.data === 'string' ? JSON.parse(event.data) : new Uint8Array(event.data));
-  socket.onclose = () => { closed = true; deliver({ closed: true }); };
-  const opened = new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
-  return {
-    socket,
-    opened,
-    get closed() { return closed; },
-    next(ms = 5000) {
-      if (queue.length) return Promise.resolve(queue.shift());
-      return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error('nothing came')), ms);
-        waiting.push((item) => { clearTimeout(timer); resolve(item); });
-      });
-    },
-    say(words) { socket.send(JSON.stringify(words)); },
-  };
-}
-
-async function room(server) {
-  const host = connect(relayUrl(server));
-  await host.opened;
-  host.say({ create: true });
-  const made = await host.next();
-  return { host, made };
-}
+const {
+  startServer, relayUrl, connect, room, play, copyDrive, eventually, gameThroughRelay,
+} = require('./support.js');
+const { sqliteStore } = require('./stores.js');
 
 test('a room has a six-letter code and a link; guests and spectators join by it', async () => {
   const server = await startServer();
+  const store = sqliteStore(server.data);
+  const recorded = (code) => store.sql(`SELECT COUNT(*) FROM relay_rooms WHERE code = '${code}'`) === '1';
   try {
     const { host, made } = await room(server);
     assert.match(made.room, /^[A-Z]{6}$/);
     assert.strictEqual(made.link, `/?join=${made.room}`);
     assert.strictEqual(made.seat, 0);
+    assert.ok(recorded(made.room), 'the room is in the directory');
 
     const guest = connect(relayUrl(server));
     await guest.opened;
@@ -81,6 +48,7 @@ test('a room has a six-letter code and a link; guests and spectators join by it'
     // Without its host the room is over, for those in it and for those who come.
     host.socket.close();
     assert.deepStrictEqual(await guest.next(), { left: 0 });
+    await eventually(() => !recorded(made.room), 5, 'the closed room leaves the directory');
     const late = connect(relayUrl(server));
     await late.opened;
     late.say({ join: made.room });
@@ -115,48 +83,10 @@ test('what cannot be a netplay message is refused and the connection closed', as
   }
 });
 
-function play(args, drive, keys) {
-  fs.writeFileSync(path.join(drive, '..', 'keys.txt'), keys);
-  const state = path.join(drive, '..', 'state.json');
-  const child = spawn(gameProgram, ['--headless', '--drive', drive, '--dump-state', state,
-    ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
-  let errors = '';
-  child.stderr.on('data', (chunk) => { errors += chunk; });
-  const ended = new Promise((resolve) => child.once('exit', (status) => resolve({ status, errors, state: () => fs.readFileSync(state, 'utf8') })));
-  return { child, ended, errors: () => errors };
-}
-
-function copyDrive() {
-  const folder = scratchFolder('korvalix-relay-');
-  const drive = path.join(folder, 'drive');
-  fs.cpSync(shippedDrive, drive, { recursive: true });
-  return drive;
-}
-
-const repeat = (tokens, times) => Array(times).fill(tokens).join(' ');
-const hostKeys = `seed=11 right*2 space space "Ann" enter ${repeat('idle*10 space', 30)} idle*30 ${repeat('up*3 space*20 idle*20 down*3 space*20 idle*20', 20)} idle*100\n`;
-const guestKeys = `${repeat('"Bob" enter idle*3', 400)} ${repeat('down idle*5 enter*5 up idle*5 enter*5', 40)} idle*300\n`;
-
 test('two native games and a spectator play one game through the relay to one end; an unknown room is refused', async () => {
   const server = await startServer();
   try {
-    const host = play(['--relay', server.url, '--host'], copyDrive(), hostKeys);
-    let code = null;
-    for (let i = 0; i < 100 && !code; ++i) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      code = (/room ([A-Z]{6})/.exec(host.errors()) || [])[1];
-    }
-    assert.ok(code, host.errors());
-    const guest = play(['--relay', server.url, '--join', code], copyDrive(), guestKeys);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const watcher = play(['--relay', server.url, '--watch', code], copyDrive(), '');
-    const [h, g, w] = await Promise.all([host.ended, guest.ended, watcher.ended]);
-    assert.strictEqual(h.status, 0, h.errors);
-    assert.strictEqual(g.status, 0, g.errors);
-    assert.strictEqual(w.status, 0, w.errors);
-    assert.strictEqual(g.state(), h.state());
-    assert.strictEqual(w.state(), h.state());
-    assert.match(h.state(), /"playerCount": 2/);
+    await gameThroughRelay(server, server);
 
     const lost = await play(['--relay', server.url, '--join', 'NOSUCH'], copyDrive(), 'idle\n').ended;
     assert.strictEqual(lost.status, 1);

@@ -139,3 +139,170 @@ function gameBuild() {
 }
 
 Object.assign(module.exports, { ticket, ageTicket, submitRun, waitForRun, nativeGameEnds, gameBuild });
+
+// The netplay relay: its WebSocket address on a server, and a WebSocket with
+// its messages queued (node's own, --experimental-websocket on node 20):
+// next() resolves with the next one, {closed: true} once it is closed.
+function relayUrl(server) { return new URL('relay', server.url).href.replace(/^http/, 'ws'); }
+
+function connect(url) {
+  const socket = new WebSocket(url);
+  socket.binaryType = 'arraybuffer';
+  const queue = [];
+  const waiting = [];
+  let closed = false;
+  const deliver = (item) => (waiting.length ? waiting.shift()(item) : queue.push(item));
+  socket.onmessage = (event) => deliver(typeof event.data === 'string' ? JSON.parse(event.data) : new Uint8Array(event.data));
+  socket.onclose = () => { closed = true; deliver({ closed: true }); };
+  const opened = new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
+  return {
+    socket,
+    opened,
+    get closed() { return closed; },
+    next(ms = 5000) {
+      if (queue.length) return Promise.resolve(queue.shift());
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error('nothing came')), ms);
+        waiting.push((item) => { clearTimeout(timer); resolve(item); });
+      });
+    },
+    say(words) { socket.send(JSON.stringify(words)); },
+  };
+}
+
+// A room made on `server`: its host's connection and the relay's answer.
+async function room(server) {
+  const host = connect(relayUrl(server));
+  await host.opened;
+  host.say({ create: true });
+  const made = await host.next();
+  return { host, made };
+}
+
+// The relay's first answer to one word, and whether it closed after it.
+async function askRelay(server, words) {
+  const client = connect(relayUrl(server));
+  await client.opened;
+  client.say(words);
+  const answer = await client.next();
+  const after = await client.next().catch(() => ({}));
+  if (!after.closed) client.socket.close();
+  return { answer, closed: !!after.closed };
+}
+
+// A headless korvalix with its own key script on `drive`; ended resolves
+// with its status, its stderr and its state dump.
+function play(args, drive, keys) {
+  fs.writeFileSync(path.join(drive, '..', 'keys.txt'), keys);
+  const state = path.join(drive, '..', 'state.json');
+  const child = spawn(gameProgram, ['--headless', '--drive', drive, '--dump-state', state,
+    ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let errors = '';
+  child.stderr.on('data', (chunk) => { errors += chunk; });
+  const killer = setTimeout(() => child.kill('SIGKILL'), 120000);
+  const ended = new Promise((resolve) => child.once('exit', (status) => {
+    clearTimeout(killer);
+    resolve({ status, errors, state: () => fs.readFileSync(state, 'utf8') });
+  }));
+  return { child, ended, errors: () => errors };
+}
+
+function copyDrive() {
+  const folder = scratchFolder('korvalix-relay-');
+  const drive = path.join(folder, 'drive');
+  fs.cpSync(shippedDrive, drive, { recursive: true });
+  return drive;
+}
+
+// A two-pilot game through the relay: the host opens it and flies, the
+// guest types its name and flies pilot 2.
+const repeat = (tokens, times) => Array(times).fill(tokens).join(' ');
+const relayKeys = {
+  hostKeys: `seed=11 right*2 space space "Ann" enter ${repeat('idle*10 space', 30)} idle*30 ${repeat('up*3 space*20 idle*20 down*3 space*20 idle*20', 20)} idle*100\n`,
+  guestKeys: `${repeat('"Bob" enter idle*3', 400)} ${repeat('down idle*5 enter*5 up idle*5 enter*5', 40)} idle*300\n`,
+};
+
+// The code of the room a `--relay URL --host` game opened, from what it says.
+async function roomOpenedBy(game) {
+  for (let i = 0; i < 200; ++i) {
+    const code = (/room ([A-Z]{6})/.exec(game.errors()) || [])[1];
+    if (code) return code;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`no room was opened: ${game.errors()}`);
+}
+
+// A two-pilot game: the host opens its room through `hostServer`'s relay,
+// its guest and a spectator are given `joinServer`'s; all three must end in
+// the host's state. Resolves with the room's code and the three ends.
+async function gameThroughRelay(hostServer, joinServer) {
+  const assert = require('node:assert');
+  const { hostKeys, guestKeys } = relayKeys;
+  const hostGame = play(['--relay', hostServer.url, '--host'], copyDrive(), hostKeys);
+  const code = await roomOpenedBy(hostGame);
+  const guestGame = play(['--relay', joinServer.url, '--join', code], copyDrive(), guestKeys);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const watcherGame = play(['--relay', joinServer.url, '--watch', code], copyDrive(), '');
+  const [host, guest, watcher] = await Promise.all([hostGame.ended, guestGame.ended, watcherGame.ended]);
+  assert.strictEqual(host.status, 0, host.errors);
+  assert.strictEqual(guest.status, 0, guest.errors);
+  assert.strictEqual(watcher.status, 0, watcher.errors);
+  assert.strictEqual(guest.state(), host.state());
+  assert.strictEqual(watcher.state(), host.state());
+  assert.match(host.state(), /"playerCount": 2/);
+  return { code, host, guest, watcher };
+}
+
+// Polls `check` every 50 ms until it holds, `seconds` at most.
+async function eventually(check, seconds, what) {
+  const until = Date.now() + seconds * 1000;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > until) throw new Error(`not within ${seconds} s: ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+Object.assign(module.exports, { relayUrl, connect, room, askRelay, play, copyDrive, roomOpenedBy, eventually, gameThroughRelay });
+
+// A stand-in relay on a free port of loopback that answers every first word
+// with `answer(port)` (a JSON value) and closes, to see what the game makes
+// of answers no korvalix-server gives. `asked` counts the connections.
+function fakeRelay(answer) {
+  const net = require('net');
+  const crypto = require('crypto');
+  const relay = { asked: 0 };
+  const server = net.createServer((socket) => {
+    let buffer = Buffer.alloc(0);
+    let upgraded = false;
+    let answered = false;
+    socket.on('error', () => {});
+    socket.on('data', (chunk) => {
+      buffer = Buffer.concat([buffer, chunk]);
+      if (!upgraded) {
+        const end = buffer.indexOf('\r\n\r\n');
+        if (end < 0) return;
+        const key = /sec-websocket-key: *(\S+)/i.exec(buffer.subarray(0, end).toString())[1];
+        const accept = crypto.createHash('sha1').update(key + '258EAFA5-E914-47DA-95CA-C5AB0DC85B11').digest('base64');
+        socket.write(`HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${accept}\r\n\r\n`);
+        upgraded = true;
+        buffer = buffer.subarray(end + 4);
+      }
+      // The client's first frame (small, masked): answer it and close.
+      if (answered || buffer.length < 2 || buffer.length < 6 + (buffer[1] & 0x7f)) return;
+      answered = true;
+      relay.asked += 1;
+      const words = Buffer.from(JSON.stringify(answer(relay.port)));
+      socket.end(Buffer.concat([Buffer.from([0x81, words.length]), words, Buffer.from([0x88, 0])]));
+      buffer = Buffer.alloc(0);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    relay.port = server.address().port;
+    relay.url = `http://127.0.0.1:${relay.port}/`;
+    relay.close = () => new Promise((done) => server.close(done));
+    resolve(relay);
+  }));
+}
+
+Object.assign(module.exports, { fakeRelay });

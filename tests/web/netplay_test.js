@@ -1,7 +1,8 @@
 'use strict';
 // Two pilots through korvalix-server's relay with the page: a page that opens
-// a room and a native headless game that joins it, and two pages, each pair
-// playing one game to identical ends.
+// a room and a native headless game that joins it, two pages, and a page
+// that asks an instance without the room and follows it to the one that
+// holds it, each pair playing one game to identical ends.
 //   node tests/web/netplay_test.js SERVER   (ctest runs it as browser.netplay)
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -13,8 +14,8 @@ const t = require('./support');
 
 const serverProgram = path.resolve(process.argv[2] || path.join(t.source, 'build', 'korvalix-server'));
 
-function startServer() {
-  return t.startKorvalixServer(serverProgram, { workers: 0 });
+function startServer(args = []) {
+  return t.startKorvalixServer(serverProgram, { workers: 0, args });
 }
 
 // The page and the native game must be one build to play together.
@@ -39,20 +40,27 @@ async function roomOf(page) {
   return handle.jsonValue();
 }
 
-function nativeGuest(url, code) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-netplay-guest-'));
+// A headless native game through the relay at `url` (`--join CODE` or
+// `--host`); `errors()` is what it has said so far, `ended` its end.
+function nativePilot(url, relayArgs, keys) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-netplay-native-'));
   fs.cpSync(t.readyDrive, path.join(dir, 'drive'), { recursive: true });
-  fs.writeFileSync(path.join(dir, 'keys.txt'), guestKeys + '\n');
+  fs.writeFileSync(path.join(dir, 'keys.txt'), keys + '\n');
   const child = spawn(t.binary, ['--headless', '--drive', path.join(dir, 'drive'), '--script', path.join(dir, 'keys.txt'),
-                                 '--dump-state', path.join(dir, 'state.json'), '--relay', url, '--join', code],
+                                 '--dump-state', path.join(dir, 'state.json'), '--relay', url, ...relayArgs],
                       { stdio: ['ignore', 'ignore', 'pipe'] });
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
-  return new Promise((resolve) => child.once('exit', (status) => {
+  const ended = new Promise((resolve) => child.once('exit', (status) => {
     const state = fs.existsSync(path.join(dir, 'state.json')) ? fs.readFileSync(path.join(dir, 'state.json'), 'utf8') : '';
     fs.rmSync(dir, { recursive: true, force: true });
     resolve({ status, errors, state: state ? JSON.parse(state) : null });
   }));
+  return { ended, errors: () => errors };
+}
+
+function nativeGuest(url, code) {
+  return nativePilot(url, ['--join', code], guestKeys).ended;
 }
 
 const skip = pageIsThisBuild() ? false : 'the page was built from another checkout than the game (scripts/web build)';
@@ -93,4 +101,32 @@ test('two pages play one game through the relay to identical ends', { skip }, as
   assert.equal(hostEnd.state.state.playerCount, 2);
   assert.deepEqual(host.problems, []);
   assert.deepEqual(guest.problems, []);
+});
+
+test('a page served by another instance on the same database is sent to the room and plays it', { skip }, async (context) => {
+  const { startPostgres } = require('../server/stores.js');
+  const pg = startPostgres();
+  context.after(() => pg.remove());
+  const shared = ['--database', pg.database];
+  const holder = await startServer(shared);
+  context.after(() => holder.stop());
+  const other = await startServer(shared);
+  context.after(() => other.stop());
+  const native = nativePilot(holder.url, ['--host'], hostKeys);
+  let code = null;
+  for (let i = 0; i < 200 && !code; ++i) {
+    await t.sleep(50);
+    code = (/room ([A-Z]{6})/.exec(native.errors()) || [])[1];
+  }
+  assert.ok(code, native.errors());
+  const browser = await t.launchBrowser();
+  context.after(() => browser.close());
+  const { page, problems } = await t.openPage(browser);
+  await page.goto(t.pageAddress(other.url, { join: code, script: guestKeys, fast: '1' }));
+  const [result, host] = await Promise.all([t.resultOf(page), native.ended]);
+  assert.equal(host.status, 0, host.errors);
+  assert.equal(result.status, 0);
+  assert.deepEqual(result.state, host.state);
+  assert.equal(result.state.state.playerCount, 2);
+  assert.deepEqual(problems, []);
 });

@@ -111,16 +111,10 @@ module.exports = (shared) => {
         const shot = await page.screenshot({ encoding: 'base64', captureBeyondViewport: false });
         // Each device column of the picture shows the game column it lies in,
         // on the middle device row of each game row.
+        await t.addPngDecoder(page);
         const wrong = await page.evaluate(async (data, g, factor) => {
-          const image = new Image();
-          image.src = `data:image/png;base64,${data}`;
-          await image.decode();
-          const scratch = document.createElement('canvas');
-          scratch.width = image.width;
-          scratch.height = image.height;
-          const c = scratch.getContext('2d');
-          c.drawImage(image, 0, 0);
-          const shown = c.getImageData(0, 0, image.width, image.height).data;
+          const image = await window.testPngPixels(data);
+          const shown = image.data;
           const screen = document.getElementById('screen');
           const game = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
           const left = Math.round(g.canvas.x * g.ratio), top = Math.round(g.canvas.y * g.ratio);

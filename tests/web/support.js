@@ -112,19 +112,30 @@ async function assertSameEnd(page, result, native) {
   assert.equal(await canvasDifference(page, native.png), null);
 }
 
-// How the canvas differs from a PNG (decoded by the browser itself):
-// null when every pixel is the same.
+// Gives the page window.testPngPixels(base64): the PNG decoded by the browser
+// itself, as ImageData. Tests that compare the canvas with a picture use it.
+async function addPngDecoder(page) {
+  await page.evaluate(() => {
+    window.testPngPixels = async (data) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const scratch = document.createElement('canvas');
+      scratch.width = image.width;
+      scratch.height = image.height;
+      const context = scratch.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return context.getImageData(0, 0, image.width, image.height);
+    };
+  });
+}
+
+// How the canvas differs from a PNG: null when every pixel is the same.
 async function canvasDifference(page, pngBase64) {
+  await addPngDecoder(page);
   return page.evaluate(async (data) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
-    const scratch = document.createElement('canvas');
-    scratch.width = image.width;
-    scratch.height = image.height;
-    const context = scratch.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const want = context.getImageData(0, 0, image.width, image.height).data;
+    const image = await window.testPngPixels(data);
+    const want = image.data;
     const screen = document.querySelector('canvas');
     if (screen.width !== image.width || screen.height !== image.height)
       return `the canvas is ${screen.width}x${screen.height}, the screenshot ${image.width}x${image.height}`;
@@ -162,12 +173,14 @@ async function press(page, keys, pause = 120) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // korvalix-server on a free port of loopback serving this site, with a data
-// folder of its own: its address, and stop(), which also removes the folder.
-function startKorvalixServer(program, { workers = 1 } = {}) {
+// folder of its own (and `args`): its address, and stop(), which also
+// removes the folder.
+function startKorvalixServer(program, { workers = 1, args = [] } = {}) {
   const { spawn } = require('child_process');
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-server-'));
   const child = spawn(program, ['--port', '0', '--data', data, '--site', site, '--game', binary,
-                                '--drive', readyDrive, '--workers', String(workers)], { stdio: ['ignore', 'pipe', 'inherit'] });
+                                '--drive', readyDrive, '--workers', String(workers), ...args],
+                      { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (chunk) => {
@@ -181,5 +194,5 @@ function startKorvalixServer(program, { workers = 1 } = {}) {
 
 module.exports = {
   source, site, testSite, binary, readyDrive, script, launchBrowser, startSite, openPage, pageAddress, resultOf, nativeRun,
-  nativeWonGame, assertSameEnd, canvasDifference, waitForPicture, press, sleep, startKorvalixServer,
+  nativeWonGame, assertSameEnd, addPngDecoder, canvasDifference, waitForPicture, press, sleep, startKorvalixServer,
 };

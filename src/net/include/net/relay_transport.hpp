@@ -13,6 +13,7 @@ namespace korvalix::net {
 struct RelayRoom {
     std::string code;  // six letters
     std::string link;  // the page's address that joins it: .../?join=CODE
+    std::string held;  // the relay the first one sent us to, where the room is; empty when none did
 };
 
 class RelayTransport : public Transport {

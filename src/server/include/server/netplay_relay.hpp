@@ -7,6 +7,8 @@
 //   {"create": true}        a new room; answer {"room": "ABCDEF", "link": "/?join=ABCDEF", "seat": 0}
 //   {"join": "ABCDEF"}      a seat in it; answer {"seat": N}
 //   {"watch": "ABCDEF"}     a spectator's seat; answer {"seat": N}
+//   {"elsewhere": "ws://HOST:PORT/relay"} and the close: the room is held
+//                           by another instance on the same database; ask it there
 //   anything else, or a room that does not exist: {"error": "..."} and the close.
 // Then binary frames: the host (seat 0) starts each with the seat it is for
 // (one byte) and the relay hands it over starting with 0; any other seat's
@@ -16,8 +18,15 @@
 // anyone in it is gone. Each connection may send frames of at most
 // `largestFrame` bytes and `framesPerSecond` on average (bursts of
 // `burstFrames`); a spectator's frames after its first few go nowhere.
+//
+// With a room directory (server/room_directory.hpp) every room made here is
+// recorded with this instance's address and its code is one no instance on
+// the database holds; a join or watch for a room not held here asks the
+// directory where it is. Without one the rooms are this process's alone.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "server/websocket_endpoint.hpp"
 
@@ -29,8 +38,14 @@ struct RelayLimits {
     double burstFrames = 2000;
     std::size_t seatsPerRoom = 32;
     std::size_t spectatorFrames = 4;  // enough to say hello
+    // The codes' random generator starts here rather than anywhere: instances
+    // given one seed propose the same codes, and the database must part them.
+    std::optional<uint64_t> codeSeed;
 };
 
-std::shared_ptr<WebSocketEndpoint> makeNetplayRelay(RelayLimits limits = {});
+class RoomDirectory;
+
+std::shared_ptr<WebSocketEndpoint> makeNetplayRelay(RelayLimits limits = {},
+                                                    std::shared_ptr<RoomDirectory> directory = nullptr);
 
 }  // namespace korvalix::server

@@ -1,0 +1,93 @@
+'use strict';
+// Several korvalix-server instances on one PostgreSQL database: a room lives
+// on the instance that made it, and a join or watch that reaches another is
+// told where to go, which the native game follows. An instance that dies
+// sends nobody to its address once its lease is out; instances racing for
+// the same codes never share one. The lease is 2 s here (15 by default).
+// Needs node's WebSocket (--experimental-websocket on node 20).
+const { test, after } = require('node:test');
+const assert = require('node:assert');
+const {
+  startServer, relayUrl, room, askRelay, play, copyDrive, eventually, fakeRelay, gameThroughRelay,
+} = require('./support.js');
+const { startPostgres } = require('./stores.js');
+
+const pg = startPostgres();
+after(() => pg.remove());
+const lease = 2;
+const instance = (args = []) => startServer(['--database', pg.database, '--workers', '0', '--room-lease', String(lease), ...args]);
+const holder = (code) => pg.sql(`SELECT i.url FROM relay_rooms r JOIN relay_instances i ON i.id = r.instance WHERE r.code = '${code}'`);
+
+test('a join and a watch that reach another instance are sent to the room; the games end alike', async (t) => {
+  const [a, b] = await Promise.all([instance(), instance()]);
+  t.after(() => Promise.all([a.stop(), b.stop()]));
+
+  // What the relay says, word by word.
+  const { host, made } = await room(a);
+  assert.strictEqual(holder(made.room), relayUrl(a));
+  for (const words of [{ join: made.room }, { watch: made.room }, { join: made.room.toLowerCase() }])
+    assert.deepStrictEqual(await askRelay(b, words), { answer: { elsewhere: relayUrl(a) }, closed: true }, JSON.stringify(words));
+  assert.deepStrictEqual(await askRelay(b, { join: 'QQQQQQ' }), { answer: { error: 'there is no room QQQQQQ' }, closed: true });
+  host.socket.close();
+  await eventually(() => holder(made.room) === '', 5, 'the closed room leaves the directory');
+  assert.deepStrictEqual((await askRelay(b, { join: made.room })).answer, { error: `there is no room ${made.room}` });
+
+  // Native games: the host on A, its guest and a spectator given B.
+  const { code, guest, watcher } = await gameThroughRelay(a, b);
+  for (const sent of [guest, watcher]) assert.ok(sent.errors.includes(`room ${code} is held by the server at ${relayUrl(a)}`), sent.errors);
+});
+
+test('an instance killed without a word sends nobody to its address once its lease is out', async (t) => {
+  const [a, b, c] = await Promise.all([instance(), instance(), instance()]);
+  t.after(() => Promise.all([a.stop(), b.stop(), c.stop()]));
+  const { made } = await room(c);
+  assert.deepStrictEqual((await askRelay(b, { join: made.room })).answer, { elsewhere: relayUrl(c) });
+
+  c.child.kill('SIGKILL');
+  await new Promise((resolve) => c.child.once('exit', resolve));
+  // The others clean its rows once its heartbeat is a lease old.
+  await eventually(() => holder(made.room) === '' &&
+    pg.sql(`SELECT COUNT(*) FROM relay_instances WHERE url = '${relayUrl(c)}'`) === '0', lease * 3, 'the dead instance is forgotten');
+  assert.deepStrictEqual((await askRelay(b, { join: made.room })).answer, { error: `there is no room ${made.room}` });
+  const lost = await play(['--relay', b.url, '--join', made.room], copyDrive(), 'idle\n').ended;
+  assert.strictEqual(lost.status, 1);
+  assert.match(lost.errors, new RegExp(`there is no room ${made.room}`));
+
+  // One that stops as asked takes its rooms with it at once.
+  const { made: stopping } = await room(a);
+  assert.strictEqual(holder(stopping.room), relayUrl(a));
+  await a.stop();
+  assert.strictEqual(holder(stopping.room), '');
+  assert.strictEqual(pg.sql(`SELECT COUNT(*) FROM relay_instances WHERE url = '${relayUrl(a)}'`), '0');
+});
+
+test('two instances racing to make rooms never share a code', async (t) => {
+  // One seed: both propose the same codes in the same order, and only the
+  // database keeps them apart.
+  const [a, b] = await Promise.all([instance(['--room-seed', '7']), instance(['--room-seed', '7'])]);
+  t.after(() => Promise.all([a.stop(), b.stop()]));
+  const rooms = await Promise.all(Array.from({ length: 120 }, (_, i) => room(i % 2 ? a : b)));
+  const codes = rooms.map(({ made }) => made.room);
+  assert.ok(codes.every((code) => /^[A-Z]{6}$/.test(code)), codes.join(' '));
+  assert.strictEqual(new Set(codes).size, codes.length, codes.sort().join(' '));
+  // Each is recorded as the instance's that answered it.
+  rooms.forEach(({ made }, i) => assert.strictEqual(holder(made.room), relayUrl(i % 2 ? a : b), made.room));
+  for (const { host } of rooms) host.socket.close();
+});
+
+test('the game follows a relay once: a second sending on, or one to no address, is a refusal', async (t) => {
+  const cases = [
+    { answer: (port) => ({ elsewhere: `ws://127.0.0.1:${port}/relay` }), asked: 2,
+      says: /sends the room ABCDEF on again, to ws:\/\/127\.0\.0\.1:\d+\/relay: the servers disagree/ },
+    { answer: () => ({ elsewhere: 'ftp://nowhere' }), asked: 1, says: /to "ftp:\/\/nowhere", which is no relay's address/ },
+    { answer: () => ({ seated: 'anywhere' }), asked: 1, says: /answered with no seat/ },
+  ];
+  for (const { answer, asked, says } of cases) {
+    const relay = await fakeRelay(answer);
+    t.after(() => relay.close());
+    const ended = await play(['--relay', relay.url, '--join', 'ABCDEF'], copyDrive(), 'idle\n').ended;
+    assert.strictEqual(ended.status, 1, ended.errors);
+    assert.match(ended.errors, says);
+    assert.strictEqual(relay.asked, asked);
+  }
+});

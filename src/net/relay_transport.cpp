@@ -60,8 +60,13 @@ public:
     }
 
     ~BeastRelay() override {
-        beast::error_code ignored;
-        if (!closed()) socket_.close(websocket::close_code::normal, ignored);
+        if (closed()) return;
+        // A close the relay hears as one, waited for briefly. Asynchronous,
+        // because the read still pending may be in the middle of the relay's
+        // own close (it ends a refusal or a sending-on with one).
+        socket_.async_close(websocket::close_code::normal, [](beast::error_code) {});
+        context_.restart();
+        context_.run_for(std::chrono::milliseconds(500));
     }
 
 protected:

@@ -2,8 +2,8 @@
 // The Windows game online: korvalix.exe under Wine plays through a native
 // korvalix-server's relay on loopback with a native Linux game, as host and
 // as guest (with a Windows spectator), each with its own key script, and all
-// end in the same state. Direct play, which the Windows build lacks, and an
-// unknown room are refused plainly.
+// end in the same state. Direct play and TLS, which the Windows build
+// lacks, and an unknown room are refused plainly.
 //   node relay_under_wine.js SERVER NATIVE_GAME DRIVE WINE_RUN KORVALIX_EXE
 // Status 77 (skipped) where the native build beside has no korvalix-server.
 const fs = require('fs');
@@ -44,13 +44,16 @@ for (const [hostSide, guestSide] of [['Linux', 'Windows'], ['Windows', 'Linux']]
   });
 }
 
-test('the Windows game refuses direct play and an unknown room plainly', async () => {
+test('the Windows game refuses direct play, TLS and an unknown room plainly', async () => {
   const server = await startServer(['--workers', '0']);
   try {
     const refusals = [
       [['--host', '7474'], /direct play over UDP is not in the Windows build.*--relay/],
       [['--join', '127.0.0.1:7474'], /direct play over UDP is not in the Windows build.*--relay/],
       [['--relay', server.url, '--join', 'NOSUCH'], /there is no room NOSUCH/],
+      // The Windows build has no TLS (no OpenSSL for Windows here).
+      [['--relay', server.url.replace(/^http:/, 'https:'), '--join', 'ABCDEF'], /TLS/],
+      [['--relay', server.url.replace(/^http:/, 'wss:'), '--host'], /TLS/],
     ];
     for (const [args, said] of refusals) {
       const ended = await play(args, copyDrive(), 'idle\n', windows).ended;

@@ -30,13 +30,9 @@ done
 echo "== from the unpacked folder: the player's drive in %APPDATA%\\Korvalix"
 contents() { (cd "$folder" && find . -print0 | LC_ALL=C sort -z | xargs -0 ls -ld --time-style=+%s | awk '{print $1, $5, $6, $7}'); }
 before=$(contents)
+# One Wine server for the whole run (scripts/wine-run); the trap ends it.
+"$wine_run" --keep-server
 "$wine_run" "$program" --version | grep -q '^korvalix '
-# One Wine server for the whole run (the trap ends it): one that lingers
-# only a moment after its last program can be leaving just as the next
-# test's program connects to it ("wine client error: ... Connection reset
-# by peer").
-wineserver -w
-wineserver -p
 (cd "$work" && "$wine_run" "$program" --headless --seed 1 --script "$source_dir/tests/fixtures/scripts/window_smoke.txt" \
   --dump-state "$work/state.json")
 grep -q '"picture": *"alku.gif"' "$work/state.json"

@@ -190,13 +190,15 @@ async function askRelay(server, words) {
   return { answer, closed: !!after.closed };
 }
 
-// A headless korvalix with its own key script on `drive`; ended resolves
-// with its status, its stderr and its state dump.
-function play(args, drive, keys) {
+// A headless korvalix with its own key script on `drive`, with `env` over
+// this process's environment; ended resolves with its status, its stderr
+// and its state dump.
+function play(args, drive, keys, env = {}) {
   fs.writeFileSync(path.join(drive, '..', 'keys.txt'), keys);
   const state = path.join(drive, '..', 'state.json');
   const child = spawn(gameProgram, ['--headless', '--drive', drive, '--dump-state', state,
-    ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
+    ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args],
+  { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...env } });
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
   const killer = setTimeout(() => child.kill('SIGKILL'), 120000);
@@ -234,15 +236,16 @@ async function roomOpenedBy(game) {
 
 // A two-pilot game: the host opens its room through `hostServer`'s relay,
 // its guest and a spectator are given `joinServer`'s; all three must end in
-// the host's state. Resolves with the room's code and the three ends.
-async function gameThroughRelay(hostServer, joinServer) {
+// the host's state (each game with `env` over this process's environment).
+// Resolves with the room's code and the three ends.
+async function gameThroughRelay(hostServer, joinServer, env = {}) {
   const assert = require('node:assert');
   const { hostKeys, guestKeys } = relayKeys;
-  const hostGame = play(['--relay', hostServer.url, '--host'], copyDrive(), hostKeys);
+  const hostGame = play(['--relay', hostServer.url, '--host'], copyDrive(), hostKeys, env);
   const code = await roomOpenedBy(hostGame);
-  const guestGame = play(['--relay', joinServer.url, '--join', code], copyDrive(), guestKeys);
+  const guestGame = play(['--relay', joinServer.url, '--join', code], copyDrive(), guestKeys, env);
   await new Promise((resolve) => setTimeout(resolve, 300));
-  const watcherGame = play(['--relay', joinServer.url, '--watch', code], copyDrive(), '');
+  const watcherGame = play(['--relay', joinServer.url, '--watch', code], copyDrive(), '', env);
   const [host, guest, watcher] = await Promise.all([hostGame.ended, guestGame.ended, watcherGame.ended]);
   assert.strictEqual(host.status, 0, host.errors);
   assert.strictEqual(guest.status, 0, guest.errors);

@@ -1,7 +1,8 @@
 // The native game's side of the relay: Boost.Beast's WebSocket client, run
 // a little at a time from the game's own thread (the hosts have no others).
 // A wss:// or https:// relay is reached through TLS (OpenSSL), with the
-// server's certificate checked against the system's store and its name.
+// server's certificate checked against the system's store and its name,
+// where the build has OpenSSL (the Windows build has none yet).
 #include "net/relay_line.hpp"
 
 // Beast's HTTP response parser trips GCC's uninitialized-use analysis in
@@ -12,15 +13,19 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#if KORVALIX_RELAY_TLS
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#endif
 #pragma GCC diagnostic pop
 
+#if KORVALIX_RELAY_TLS
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+#endif
 
 #include <chrono>
 #include <optional>
@@ -34,10 +39,11 @@ namespace {
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 namespace asio = boost::asio;
-namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
 using PlainSocket = websocket::stream<beast::tcp_stream>;
+#if KORVALIX_RELAY_TLS
+namespace ssl = asio::ssl;
 using SecureSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 // Why the TLS handshake failed, in a player's words: the certificate's own
@@ -50,10 +56,13 @@ std::string tlsProblem(SSL* session, const RelayAddress& address, const beast::e
                "): the game does not play through a relay it cannot verify";
     return "the server at " + server + " gave no TLS handshake (" + error.message() + ")";
 }
+#endif
 
 class BeastRelay final : public RelayLine {
 public:
+#if KORVALIX_RELAY_TLS
     BeastRelay() : tls_(ssl::context::tls_client) {}
+#endif
 
     bool connect(const RelayAddress& address, int timeoutMs, std::string& problem) override {
         beast::error_code error;
@@ -65,6 +74,7 @@ public:
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         if (!address.secure) return open(socket_.emplace<PlainSocket>(context_), address, addresses, deadline, problem);
+#if KORVALIX_RELAY_TLS
         // The system's certificate store (OpenSSL's own, which SSL_CERT_FILE
         // and SSL_CERT_DIR may point elsewhere), and nothing less than a
         // certificate it vouches for, issued to the name the player gave.
@@ -83,14 +93,25 @@ public:
             return false;
         }
         return open(socket, address, addresses, deadline, problem);
+#else
+        problem = address.url() + " needs TLS, which this build does not speak: give the server's ws:// or http:// address";
+        return false;
+#endif
     }
 
     ~BeastRelay() override {
-        beast::error_code ignored;
-        if (!closed())
-            with([&](auto& socket) {
-                if (socket.is_open()) socket.close(websocket::close_code::normal, ignored);
-            });
+        if (closed()) return;
+        // A close the relay hears as one, waited for briefly. Asynchronous,
+        // because the read still pending may be in the middle of the relay's
+        // own close (it ends a refusal or a sending-on with one).
+        bool open = false;
+        with([&](auto& socket) {
+            open = socket.is_open();
+            if (open) socket.async_close(websocket::close_code::normal, [](beast::error_code) {});
+        });
+        if (!open) return;
+        context_.restart();
+        context_.run_for(std::chrono::milliseconds(500));
     }
 
 protected:
@@ -121,6 +142,7 @@ private:
             return false;
         }
         stream.socket().set_option(tcp::no_delay(true));
+#if KORVALIX_RELAY_TLS
         if constexpr (std::is_same_v<Socket, SecureSocket>) {
             socket.next_layer().async_handshake(ssl::stream_base::client, [&](beast::error_code e) { error = e; });
             runAll();
@@ -129,6 +151,7 @@ private:
                 return false;
             }
         }
+#endif
         socket.async_handshake(address.hostPort, address.path, [&](beast::error_code e) { error = e; });
         runAll();
         if (error) {
@@ -183,8 +206,12 @@ private:
     }
 
     asio::io_context context_;
+#if KORVALIX_RELAY_TLS
     ssl::context tls_;
     std::variant<std::monostate, PlainSocket, SecureSocket> socket_;
+#else
+    std::variant<std::monostate, PlainSocket> socket_;
+#endif
     beast::flat_buffer buffer_;
 };
 

@@ -10,7 +10,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const net = require('net');
-const { startServer, play, copyDrive, gameThroughRelay } = require('./support.js');
+const { startServer, play, copyDrive, gameThroughRelay, gameProgram } = require('./support.js');
 const { testAuthority, tlsFront } = require('./tls_front.js');
 
 const authority = testAuthority();
@@ -29,7 +29,7 @@ async function secureServer(context, names) {
 test('two games and a spectator play one game through https:// and wss:// to one end', async (context) => {
   const port = await secureServer(context, ['DNS:localhost', 'IP:127.0.0.1']);
   // The host gives the server's page by name, the others its relay by address.
-  await gameThroughRelay({ url: `https://localhost:${port}/` }, { url: `wss://127.0.0.1:${port}/relay` }, trusted);
+  await gameThroughRelay({ url: `https://localhost:${port}/` }, { url: `wss://127.0.0.1:${port}/relay` }, {}, trusted);
 });
 
 test('a certificate the game cannot trust is refused, naming the server', async (context) => {
@@ -46,7 +46,7 @@ test('a certificate the game cannot trust is refused, naming the server', async 
       problem: `the certificate of 127.0.0.1:${port} cannot be trusted (` },
   ];
   for (const { what, url, env, problem } of cases) {
-    const game = await play(['--relay', url, '--host'], copyDrive(), 'idle\n', env).ended;
+    const game = await play(['--relay', url, '--host'], copyDrive(), 'idle\n', [gameProgram], env).ended;
     assert.strictEqual(game.status, 1, `${what}: ${game.errors}`);
     assert.ok(game.errors.includes(problem), `${what}: ${game.errors}`);
     assert.doesNotMatch(game.errors, /room [A-Z]{6}/, what);
@@ -60,7 +60,7 @@ test('a server that takes the connection and never answers the handshake is give
   context.after(() => { for (const socket of held) socket.destroy(); silent.close(); });
   const began = Date.now();
   const game = await play(['--relay', `https://127.0.0.1:${silent.address().port}/`, '--host'], copyDrive(), 'idle\n',
-                          trusted).ended;
+                          [gameProgram], trusted).ended;
   assert.strictEqual(game.status, 1, game.errors);
   assert.match(game.errors, new RegExp(`the server at 127\\.0\\.0\\.1:${silent.address().port} gave no TLS handshake`));
   assert.ok(Date.now() - began < 30000, `it took ${Date.now() - began} ms`);

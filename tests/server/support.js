@@ -190,13 +190,15 @@ async function askRelay(server, words) {
   return { answer, closed: !!after.closed };
 }
 
-// A headless korvalix with its own key script on `drive`, with `env` over
-// this process's environment; ended resolves with its status, its stderr
-// and its state dump.
-function play(args, drive, keys, env = {}) {
+// A headless korvalix with its own key script on `drive`; ended resolves
+// with its status, its stderr and its state dump. `command` is the program
+// and what goes before the game's own arguments: the build's game, or
+// another build, such as the Windows one under Wine; `env` goes over this
+// process's environment.
+function play(args, drive, keys, command = [gameProgram], env = {}) {
   fs.writeFileSync(path.join(drive, '..', 'keys.txt'), keys);
   const state = path.join(drive, '..', 'state.json');
-  const child = spawn(gameProgram, ['--headless', '--drive', drive, '--dump-state', state,
+  const child = spawn(command[0], [...command.slice(1), '--headless', '--drive', drive, '--dump-state', state,
     ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args],
   { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...env } });
   let errors = '';
@@ -236,20 +238,22 @@ async function roomOpenedBy(game) {
 
 // A two-pilot game: the host opens its room through `hostServer`'s relay,
 // its guest and a spectator are given `joinServer`'s; all three must end in
-// the host's state (each game with `env` over this process's environment).
-// Resolves with the room's code and the three ends.
-async function gameThroughRelay(hostServer, joinServer, env = {}) {
+// the host's state. Resolves with the room's code and the three ends.
+// `programs` may give each seat another command than the build's game, and
+// `env` goes over this process's environment for each.
+async function gameThroughRelay(hostServer, joinServer, programs = {}, env = {}) {
   const assert = require('node:assert');
   const { hostKeys, guestKeys } = relayKeys;
-  const hostGame = play(['--relay', hostServer.url, '--host'], copyDrive(), hostKeys, env);
+  const hostGame = play(['--relay', hostServer.url, '--host'], copyDrive(), hostKeys, programs.host, env);
   const code = await roomOpenedBy(hostGame);
-  const guestGame = play(['--relay', joinServer.url, '--join', code], copyDrive(), guestKeys, env);
+  const guestGame = play(['--relay', joinServer.url, '--join', code], copyDrive(), guestKeys, programs.guest, env);
+  // A guest turned away leaves the host waiting for another.
+  guestGame.ended.then(({ status }) => status !== 0 && hostGame.child.kill());
   await new Promise((resolve) => setTimeout(resolve, 300));
-  const watcherGame = play(['--relay', joinServer.url, '--watch', code], copyDrive(), '', env);
+  const watcherGame = play(['--relay', joinServer.url, '--watch', code], copyDrive(), '', programs.watcher, env);
   const [host, guest, watcher] = await Promise.all([hostGame.ended, guestGame.ended, watcherGame.ended]);
-  assert.strictEqual(host.status, 0, host.errors);
-  assert.strictEqual(guest.status, 0, guest.errors);
-  assert.strictEqual(watcher.status, 0, watcher.errors);
+  const said = `host: ${host.errors}\nguest: ${guest.errors}\nspectator: ${watcher.errors}`;
+  assert.deepStrictEqual([host.status, guest.status, watcher.status], [0, 0, 0], said);
   assert.strictEqual(guest.state(), host.state());
   assert.strictEqual(watcher.state(), host.state());
   assert.match(host.state(), /"playerCount": 2/);

@@ -136,13 +136,14 @@ void playOne(uint64_t seed, SoakFigures& figures) {
     const double loss = std::uniform_real_distribution<double>(0, 0.2)(random);
     const long frames = 300 + long(random() % 1500);
     const long leaveAt = random() % 5 == 0 ? long(100 + random() % 200) : -1;
-    // Half the games cross a line of 1 to 5 ms whose delay wanders by up to
-    // as much again: every packet takes its own time, and many overtake
-    // another. Short delays keep a game quick: the lockstep paces both
+    // Half the games cross a line of 0.2 to 1.5 ms whose delay wanders by up
+    // to as much again: every packet takes its own time, and many overtake
+    // another (a machine running free sends one every few tenths of a
+    // millisecond). Short delays keep a game quick: the lockstep paces both
     // machines to the line, and a soak plays many games.
     std::optional<bench::LineFaults> line;
     if (random() % 2) {
-        const double delay = std::uniform_real_distribution<double>(1, 5)(random);
+        const double delay = std::uniform_real_distribution<double>(0.2, 1.5)(random);
         line = bench::LineFaults{delay, std::uniform_real_distribution<double>(0, delay)(random)};
     }
     std::string problem;

@@ -76,14 +76,15 @@ void UdpDelayLine::carry(LineFaults faults, uint64_t seed) {
     bool nearKnown = false;
     std::vector<unsigned char> buffer(65536);
     while (!stop_) {
-        // Wake for the next datagram due, or at least every 20 ms to see stop_.
-        int timeoutMs = 20;
-        if (!held.empty()) {
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(held.begin()->first - Clock::now());
-            timeoutMs = int(std::clamp<long>(wait.count(), 0, 20));
-        }
+        // Wake for the next datagram due (to the microsecond: the line's
+        // delays are a few milliseconds), or every 20 ms to see stop_.
+        auto wait = std::chrono::microseconds(20000);
+        if (!held.empty())
+            wait = std::clamp(std::chrono::ceil<std::chrono::microseconds>(held.begin()->first - Clock::now()),
+                              std::chrono::microseconds(0), wait);
+        const timespec timeout{0, long(wait.count()) * 1000};
         pollfd ends[2] = {{near_, POLLIN, 0}, {far_, POLLIN, 0}};
-        ::poll(ends, 2, timeoutMs);
+        ::ppoll(ends, 2, &timeout, nullptr);
         for (int side = 0; side < 2; ++side) {
             if (!(ends[side].revents & POLLIN)) continue;
             for (;;) {

@@ -36,7 +36,7 @@ RoomDirectory::RoomDirectory(Store& store, std::string url, std::chrono::millise
                              std::chrono::milliseconds patience)
     : store_(store), url_(std::move(url)), instance_(newInstanceId()), lease_(lease), patience_(patience) {
     try {
-        store_.replaceInstance(instance_, url_, now());
+        store_.replaceInstance(instance_, url_, now(), lease_.count());
     } catch (const std::exception& error) {
         warn("record this instance", error);  // the next renewal records it
     }
@@ -116,7 +116,7 @@ void RoomDirectory::find(const std::string& code, std::function<void(std::option
         [this, code, answer] {
             if (answer->given()) return;
             try {
-                std::optional<RoomPlace> place = store_.findRoom(code, now() - lease_.count());
+                std::optional<RoomPlace> place = store_.findRoom(code, now());
                 if (place && place->instance != instance_ && place->url != url_) {
                     answer->give(place->url);
                     return;
@@ -164,7 +164,7 @@ void RoomDirectory::watch() {
 
 void RoomDirectory::renew() {
     try {
-        if (store_.renewInstance(instance_, url_, now(), now() - lease_.count())) return;
+        if (store_.renewInstance(instance_, url_, now(), lease_.count())) return;
         // Taken for dead while it stalled: the rooms that still live here
         // are recorded again, unless another instance took a code meanwhile.
         for (auto code = held_.begin(); code != held_.end();)

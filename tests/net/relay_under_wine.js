@@ -16,7 +16,7 @@ for (const [program, what] of [[serverProgram, 'korvalix-server'], [nativeGame, 
   }
 }
 
-const { test } = require('node:test');
+const { describe, it, test } = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('child_process');
 const { startServer, copyDrive, play, gameThroughRelay } = require('../server/support.js');
@@ -32,17 +32,20 @@ test('the native game and korvalix.exe are one build', () => {
     `the native build beside (${nativeGame}) is not of this checkout: build it again (scripts/windows build does)`);
 });
 
-for (const [hostSide, guestSide] of [['Linux', 'Windows'], ['Windows', 'Linux']]) {
-  test(`a ${hostSide} host and a ${guestSide} guest (and a Windows spectator) end alike through the relay`, async () => {
-    const server = await startServer(['--workers', '0']);
-    try {
-      await gameThroughRelay(server, server,
-        { host: programs[hostSide], guest: programs[guestSide], watcher: windows });
-    } finally {
-      await server.stop();
-    }
-  });
-}
+// The two games at once: each is mostly waits for the other machine.
+describe('through the relay', { concurrency: true }, () => {
+  for (const [hostSide, guestSide] of [['Linux', 'Windows'], ['Windows', 'Linux']]) {
+    it(`a ${hostSide} host and a ${guestSide} guest (and a Windows spectator) end alike`, async () => {
+      const server = await startServer(['--workers', '0']);
+      try {
+        await gameThroughRelay(server, server,
+          { host: programs[hostSide], guest: programs[guestSide], watcher: windows });
+      } finally {
+        await server.stop();
+      }
+    });
+  }
+});
 
 test('the Windows game refuses direct play, TLS and an unknown room plainly', async () => {
   const server = await startServer(['--workers', '0']);

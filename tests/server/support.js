@@ -171,20 +171,20 @@ function connect(url) {
 }
 
 // A room made on `server`: its host's connection and the relay's answer.
-async function room(server) {
+async function room(server, ms = 5000) {
   const host = connect(relayUrl(server));
   await host.opened;
   host.say({ create: true });
-  const made = await host.next();
+  const made = await host.next(ms);
   return { host, made };
 }
 
 // The relay's first answer to one word, and whether it closed after it.
-async function askRelay(server, words) {
+async function askRelay(server, words, ms = 5000) {
   const client = connect(relayUrl(server));
   await client.opened;
   client.say(words);
-  const answer = await client.next();
+  const answer = await client.next(ms);
   const after = await client.next().catch(() => ({}));
   if (!after.closed) client.socket.close();
   return { answer, closed: !!after.closed };

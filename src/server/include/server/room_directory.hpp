@@ -7,8 +7,9 @@
 // I/O threads: each question goes to one worker thread of the directory and
 // its answer comes back through a callback, called on that worker (post it
 // to your own strand). The worker also renews this instance's heartbeat
-// every third of `lease`; an instance silent for a whole `lease` (killed,
-// cut off) is taken for dead by the others, and its rooms are forgotten.
+// every third of `lease`; an instance silent for a whole lease of its own
+// (killed, cut off) is taken for dead by the others, and its rooms are
+// forgotten.
 //
 // When the database cannot be reached, or has not answered within
 // `patience`, the relay carries on alone: a room is made without the
@@ -34,7 +35,7 @@ class RoomDirectory {
 public:
     // `url`: the relay's address as players reach this instance (ws://HOST:PORT/relay).
     RoomDirectory(Store& store, std::string url, std::chrono::milliseconds lease,
-                  std::chrono::milliseconds patience = std::chrono::seconds(2));
+                  std::chrono::milliseconds patience = std::chrono::seconds(5));
     ~RoomDirectory();
     RoomDirectory(const RoomDirectory&) = delete;
     RoomDirectory& operator=(const RoomDirectory&) = delete;

@@ -93,14 +93,19 @@ function deafGuest(server, code) {
   const key = crypto.randomBytes(16).toString('base64');
   socket.write(`GET /relay HTTP/1.1\r\nHost: ${hostname}:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n` +
                `Sec-WebSocket-Key: ${key}\r\nSec-WebSocket-Version: 13\r\n\r\n`);
-  const words = Buffer.from(JSON.stringify({ join: code }));
-  const mask = crypto.randomBytes(4);
-  socket.write(Buffer.concat([Buffer.from([0x81, 0x80 | words.length]), mask, words.map((b, i) => b ^ mask[i % 4])]));
   return new Promise((resolve, reject) => {
     let heard = '';
+    let joined = false;
     socket.on('error', reject);
     socket.on('data', (chunk) => {
       heard += chunk.toString('latin1');
+      // A client speaks only once the server has answered its handshake.
+      if (!joined && heard.includes('\r\n\r\n')) {
+        joined = true;
+        const words = Buffer.from(JSON.stringify({ join: code }));
+        const mask = crypto.randomBytes(4);
+        socket.write(Buffer.concat([Buffer.from([0x81, 0x80 | words.length]), mask, words.map((b, i) => b ^ mask[i % 4])]));
+      }
       if (heard.includes('{"seat":1}')) {
         socket.pause();
         resolve(socket);

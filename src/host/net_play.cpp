@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <mmsystem.h>
 #endif
 
 #include <cctype>
@@ -154,6 +155,26 @@ private:
     unsigned skipped_ = 0;
 };
 
+// Windows ends a timed wait at its clock's next tick, every 15.6 ms unless
+// the program asks for finer, while the lockstep waits 5 ms at a time for
+// the other machine's keys and sends its own as soon as the relay takes
+// them. The millisecond is asked for while a session lasts (the window's
+// SDL asks for it anyway; the headless game does not).
+class FineWaits {
+public:
+#ifdef _WIN32
+    FineWaits() : fine_(timeBeginPeriod(1) == TIMERR_NOERROR) {}
+    ~FineWaits() {
+        if (fine_) timeEndPeriod(1);
+    }
+    FineWaits(const FineWaits&) = delete;
+    FineWaits& operator=(const FineWaits&) = delete;
+
+private:
+    bool fine_;
+#endif
+};
+
 fs::path beside(const fs::path& drive, const std::string& suffix) {
     fs::path clean = drive.lexically_normal();
     if (clean.filename().empty()) clean = clean.parent_path();
@@ -165,6 +186,7 @@ fs::path beside(const fs::path& drive, const std::string& suffix) {
 bool wantsNetPlay(const Options& options) { return options.netHost || options.join || options.watch; }
 
 struct NetPlay::Parts {
+    FineWaits fineWaits;
     Seat seat = Seat::host;
     std::unique_ptr<Transport> transport;
     std::optional<Joined> joined;  // guest and spectator

@@ -1,6 +1,7 @@
 // The page has no UDP: it meets other machines only through the relay. The
-// Windows build has no ENet yet (its source package is not built for
-// Windows), so --host, --join and --watch say so there.
+// Windows build has no ENet (its source package cannot be fetched to build
+// it for Windows), so --host, --join and --watch without --relay say so
+// there, and point at the relay, which it has.
 #include "net/enet_transport.hpp"
 
 namespace korvalix::net {
@@ -8,7 +9,9 @@ namespace korvalix::net {
 namespace {
 
 #ifdef _WIN32
-constexpr const char* noDirectPlay = "direct play is not in this Windows build (it needs ENet)";
+constexpr const char* noDirectPlay =
+    "direct play over UDP is not in the Windows build (it needs ENet, which is not built for Windows); "
+    "play through a korvalix-server instead: --relay http://SERVER:PORT/ with --host, --join CODE or --watch CODE";
 #else
 constexpr const char* noDirectPlay = "direct play over UDP needs the native game; the page plays through a korvalix-server";
 #endif

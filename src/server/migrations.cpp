@@ -48,6 +48,11 @@ CREATE TABLE relay_rooms (
     created BIGINT NOT NULL);
 CREATE INDEX relay_rooms_instance ON relay_rooms (instance);
 )"},
+    // Each instance's own lease, so that instances given different ones
+    // judge each other by the other's.
+    {3, R"(
+ALTER TABLE relay_instances ADD COLUMN lease BIGINT NOT NULL DEFAULT 15000;
+)"},
 };
 
 }  // namespace

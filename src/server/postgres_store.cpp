@@ -196,27 +196,30 @@ public:
         });
     }
 
-    bool renewInstance(const std::string& instance, const std::string& url, Millis now, Millis silentSince) override {
+    bool renewInstance(const std::string& instance, const std::string& url, Millis now, Millis lease) override {
         return withConnection(pool_, [&](pqxx::connection& connection) {
             pqxx::work tx(connection);
-            tx.exec_params("DELETE FROM relay_instances WHERE heartbeat < $1 AND id <> $2", silentSince, instance);
-            const bool renewed =
-                tx.exec_params("UPDATE relay_instances SET heartbeat = $2, url = $3 WHERE id = $1", instance, now, url)
-                    .affected_rows() == 1;
+            tx.exec_params("DELETE FROM relay_instances WHERE heartbeat + lease < $1 AND id <> $2", now, instance);
+            const bool renewed = tx.exec_params("UPDATE relay_instances SET heartbeat = $2, url = $3, lease = $4 "
+                                                "WHERE id = $1",
+                                                instance, now, url, lease)
+                                     .affected_rows() == 1;
             if (!renewed)
-                tx.exec_params("INSERT INTO relay_instances (id, url, heartbeat) VALUES ($1, $2, $3)", instance, url, now);
+                tx.exec_params("INSERT INTO relay_instances (id, url, heartbeat, lease) VALUES ($1, $2, $3, $4)",
+                               instance, url, now, lease);
             tx.commit();
             return renewed;
         });
     }
 
-    void replaceInstance(const std::string& instance, const std::string& url, Millis now) override {
+    void replaceInstance(const std::string& instance, const std::string& url, Millis now, Millis lease) override {
         withConnection(pool_, [&](pqxx::connection& connection) {
             pqxx::work tx(connection);
             tx.exec_params("DELETE FROM relay_instances WHERE url = $1 AND id <> $2", url, instance);
-            tx.exec_params("INSERT INTO relay_instances (id, url, heartbeat) VALUES ($1, $2, $3) "
-                           "ON CONFLICT (id) DO UPDATE SET url = EXCLUDED.url, heartbeat = EXCLUDED.heartbeat",
-                           instance, url, now);
+            tx.exec_params("INSERT INTO relay_instances (id, url, heartbeat, lease) VALUES ($1, $2, $3, $4) "
+                           "ON CONFLICT (id) DO UPDATE SET url = EXCLUDED.url, heartbeat = EXCLUDED.heartbeat, "
+                           "lease = EXCLUDED.lease",
+                           instance, url, now, lease);
             tx.commit();
             return 0;
         });
@@ -253,12 +256,12 @@ public:
         });
     }
 
-    std::optional<RoomPlace> findRoom(const std::string& code, Millis silentSince) override {
+    std::optional<RoomPlace> findRoom(const std::string& code, Millis now) override {
         return withConnection(pool_, [&](pqxx::connection& connection) -> std::optional<RoomPlace> {
             pqxx::read_transaction tx(connection);
             pqxx::result place = tx.exec_params("SELECT i.id, i.url FROM relay_rooms r JOIN relay_instances i "
-                                                "ON i.id = r.instance WHERE r.code = $1 AND i.heartbeat >= $2",
-                                                code, silentSince);
+                                                "ON i.id = r.instance WHERE r.code = $1 AND i.heartbeat + i.lease >= $2",
+                                                code, now);
             if (place.empty()) return std::nullopt;
             return RoomPlace{place[0][0].as<std::string>(), place[0][1].as<std::string>()};
         });

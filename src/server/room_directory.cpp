@@ -32,14 +32,16 @@ void warn(const char* what, const std::exception& error) {
 
 }  // namespace
 
-RoomDirectory::RoomDirectory(Store& store, std::string url, std::chrono::milliseconds lease)
-    : store_(store), url_(std::move(url)), instance_(newInstanceId()), lease_(lease) {
+RoomDirectory::RoomDirectory(Store& store, std::string url, std::chrono::milliseconds lease,
+                             std::chrono::milliseconds patience)
+    : store_(store), url_(std::move(url)), instance_(newInstanceId()), lease_(lease), patience_(patience) {
     try {
-        store_.replaceInstance(instance_, url_, now());
+        store_.replaceInstance(instance_, url_, now(), lease_.count());
     } catch (const std::exception& error) {
         warn("record this instance", error);  // the next renewal records it
     }
     worker_ = std::thread([this] { work(); });
+    watcher_ = std::thread([this] { watch(); });
 }
 
 RoomDirectory::~RoomDirectory() { close(); }
@@ -49,49 +51,82 @@ Millis RoomDirectory::now() const {
         .count();
 }
 
-void RoomDirectory::post(Job job, Job refused) {
+bool RoomDirectory::Answer::give(std::optional<std::string> value) {
+    std::function<void(std::optional<std::string>)> done;
+    {
+        std::lock_guard lock(mutex_);
+        done = std::move(done_);
+        done_ = nullptr;
+    }
+    if (!done) return false;
+    done(std::move(value));
+    return true;
+}
+
+bool RoomDirectory::Answer::given() {
+    std::lock_guard lock(mutex_);
+    return !done_;
+}
+
+void RoomDirectory::post(Job job, const std::shared_ptr<Answer>& answer) {
     {
         std::lock_guard lock(mutex_);
         if (!stopping_ && jobs_.size() < longestQueue) {
             jobs_.push_back(std::move(job));
             wake_.notify_one();
+            if (answer) {
+                owed_.emplace(std::chrono::steady_clock::now() + patience_, answer);
+                watchWake_.notify_one();
+            }
             return;
         }
     }
-    if (refused) refused();
+    if (answer) answer->give(std::nullopt);
 }
 
 void RoomDirectory::claim(std::function<std::string()> propose, std::function<void(std::optional<std::string>)> done) {
+    auto answer = std::make_shared<Answer>(std::move(done));
     post(
-        [this, propose, done] {
+        [this, propose, answer] {
+            if (answer->given()) return;  // asked while the database was away: answered already
             try {
                 for (int attempt = 0; attempt < codeTries; ++attempt) {
                     std::string code = propose();
                     if (store_.claimRoom(code, instance_, now())) {
-                        held_.insert(code);
-                        return done(code);
+                        if (answer->give(code)) {
+                            held_.insert(code);
+                        } else {
+                            // Too late: the room was made with a code of its own.
+                            store_.releaseRoom(code, instance_);
+                        }
+                        return;
                     }
                 }
             } catch (const std::exception& error) {
                 warn("record a room", error);
             }
-            done(std::nullopt);
+            answer->give(std::nullopt);
         },
-        [done] { done(std::nullopt); });
+        answer);
 }
 
 void RoomDirectory::find(const std::string& code, std::function<void(std::optional<std::string>)> done) {
+    auto answer = std::make_shared<Answer>(std::move(done));
     post(
-        [this, code, done] {
+        [this, code, answer] {
+            if (answer->given()) return;
             try {
-                std::optional<RoomPlace> place = store_.findRoom(code, now() - lease_.count());
-                if (place && place->instance != instance_ && place->url != url_) return done(place->url);
+                std::optional<RoomPlace> place = store_.findRoom(code, now());
+                if (place && place->instance != instance_ && place->url != url_) {
+                    answer->give(place->url);
+                    return;
+                }
             } catch (const std::exception& error) {
                 warn("look a room up", error);
             }
-            done(std::nullopt);
+            answer->give(std::nullopt);
         },
-        [done] { done(std::nullopt); });
+        answer);
 }
 
 void RoomDirectory::release(const std::string& code) {
@@ -107,9 +142,29 @@ void RoomDirectory::release(const std::string& code) {
         nullptr);
 }
 
+void RoomDirectory::watch() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (owed_.empty()) {
+            watchWake_.wait(lock);
+            continue;
+        }
+        const auto due = owed_.begin()->first;
+        if (std::chrono::steady_clock::now() < due) {
+            watchWake_.wait_until(lock, due);
+            continue;
+        }
+        std::weak_ptr<Answer> late = owed_.begin()->second;
+        owed_.erase(owed_.begin());
+        lock.unlock();
+        if (auto answer = late.lock()) answer->give(std::nullopt);
+        lock.lock();
+    }
+}
+
 void RoomDirectory::renew() {
     try {
-        if (store_.renewInstance(instance_, url_, now(), now() - lease_.count())) return;
+        if (store_.renewInstance(instance_, url_, now(), lease_.count())) return;
         // Taken for dead while it stalled: the rooms that still live here
         // are recorded again, unless another instance took a code meanwhile.
         for (auto code = held_.begin(); code != held_.end();)
@@ -150,8 +205,10 @@ void RoomDirectory::close() {
         if (stopping_) return;
         stopping_ = true;
         wake_.notify_one();
+        watchWake_.notify_one();
     }
     if (worker_.joinable()) worker_.join();
+    if (watcher_.joinable()) watcher_.join();
     try {
         store_.removeInstance(instance_);
     } catch (const std::exception& error) {

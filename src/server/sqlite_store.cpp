@@ -261,30 +261,30 @@ public:
         return int(query.integer(0));
     }
 
-    bool renewInstance(const std::string& instance, const std::string& url, Millis now, Millis silentSince) override {
+    bool renewInstance(const std::string& instance, const std::string& url, Millis now, Millis lease) override {
         auto db = pool_.take();
         Database::Transaction transaction(*db);
-        Database::Query(*db, "DELETE FROM relay_instances WHERE heartbeat < ? AND id <> ?")
-            .bind(silentSince).bind(instance).step();
+        Database::Query(*db, "DELETE FROM relay_instances WHERE heartbeat + lease < ? AND id <> ?")
+            .bind(now).bind(instance).step();
         bool renewed = false;
         {
-            Database::Query renew(*db, "UPDATE relay_instances SET heartbeat = ?, url = ? WHERE id = ?");
-            renew.bind(now).bind(url).bind(instance).step();
+            Database::Query renew(*db, "UPDATE relay_instances SET heartbeat = ?, url = ?, lease = ? WHERE id = ?");
+            renew.bind(now).bind(url).bind(lease).bind(instance).step();
             renewed = renew.changes() == 1;
         }
         if (!renewed)
-            Database::Query(*db, "INSERT INTO relay_instances (id, url, heartbeat) VALUES (?, ?, ?)")
-                .bind(instance).bind(url).bind(now).step();
+            Database::Query(*db, "INSERT INTO relay_instances (id, url, heartbeat, lease) VALUES (?, ?, ?, ?)")
+                .bind(instance).bind(url).bind(now).bind(lease).step();
         transaction.commit();
         return renewed;
     }
 
-    void replaceInstance(const std::string& instance, const std::string& url, Millis now) override {
+    void replaceInstance(const std::string& instance, const std::string& url, Millis now, Millis lease) override {
         auto db = pool_.take();
         Database::Transaction transaction(*db);
         Database::Query(*db, "DELETE FROM relay_instances WHERE url = ? AND id <> ?").bind(url).bind(instance).step();
-        Database::Query(*db, "INSERT OR REPLACE INTO relay_instances (id, url, heartbeat) VALUES (?, ?, ?)")
-            .bind(instance).bind(url).bind(now).step();
+        Database::Query(*db, "INSERT OR REPLACE INTO relay_instances (id, url, heartbeat, lease) VALUES (?, ?, ?, ?)")
+            .bind(instance).bind(url).bind(now).bind(lease).step();
         transaction.commit();
     }
 
@@ -305,11 +305,11 @@ public:
         Database::Query(*db, "DELETE FROM relay_rooms WHERE code = ? AND instance = ?").bind(code).bind(instance).step();
     }
 
-    std::optional<RoomPlace> findRoom(const std::string& code, Millis silentSince) override {
+    std::optional<RoomPlace> findRoom(const std::string& code, Millis now) override {
         auto db = pool_.take();
         Database::Query place(*db, "SELECT i.id, i.url FROM relay_rooms r JOIN relay_instances i ON i.id = r.instance "
-                                   "WHERE r.code = ? AND i.heartbeat >= ?");
-        place.bind(code).bind(silentSince);
+                                   "WHERE r.code = ? AND i.heartbeat + i.lease >= ?");
+        place.bind(code).bind(now);
         if (!place.step()) return std::nullopt;
         return RoomPlace{place.text(0), place.text(1)};
     }

@@ -31,6 +31,12 @@ echo "== from the unpacked folder: the player's drive in %APPDATA%\\Korvalix"
 contents() { (cd "$folder" && find . -print0 | LC_ALL=C sort -z | xargs -0 ls -ld --time-style=+%s | awk '{print $1, $5, $6, $7}'); }
 before=$(contents)
 "$wine_run" "$program" --version | grep -q '^korvalix '
+# One Wine server for the whole run (the trap ends it): one that lingers
+# only a moment after its last program can be leaving just as the next
+# test's program connects to it ("wine client error: ... Connection reset
+# by peer").
+wineserver -w
+wineserver -p
 (cd "$work" && "$wine_run" "$program" --headless --seed 1 --script "$source_dir/tests/fixtures/scripts/window_smoke.txt" \
   --dump-state "$work/state.json")
 grep -q '"picture": *"alku.gif"' "$work/state.json"

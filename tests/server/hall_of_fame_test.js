@@ -165,7 +165,7 @@ for (const kind of storeKinds) {
     });
 
     await t.test('the schema is versioned and kept across restarts', async () => {
-      assert.strictEqual(store.sql('SELECT MAX(version) FROM schema_migrations'), '2');
+      assert.strictEqual(store.sql('SELECT MAX(version) FROM schema_migrations'), '3');
       await settled();
       const before = await scores(1, 'all');
       await server.stop();
@@ -173,7 +173,7 @@ for (const kind of storeKinds) {
       t.after(() => again.stop());
       const after = (await getJson(new URL('api/scores?players=1&period=all', again.url))).body.scores;
       assert.deepStrictEqual(after, before);
-      assert.strictEqual(store.sql('SELECT COUNT(*) FROM schema_migrations'), '2');
+      assert.strictEqual(store.sql('SELECT COUNT(*) FROM schema_migrations'), '3');
     });
   });
 }

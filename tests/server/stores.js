@@ -45,10 +45,20 @@ function startPostgres() {
   const stop = (mode = 'fast') => run('pg_ctl', ['-w', '-D', data, '-m', mode, 'stop']);
   start();
   const url = `postgresql:///postgres?host=${socket}&port=5432&user=postgres`;
+  // The cluster's processes, by id: the postmaster (postmaster.pid) and its children.
+  const processes = () => {
+    const postmaster = fs.readFileSync(path.join(data, 'postmaster.pid'), 'utf8').split('\n')[0].trim();
+    const children = execFileSync('ps', ['-o', 'pid=', '--ppid', postmaster]).toString().split('\n').map((p) => p.trim());
+    return [postmaster, ...children].filter(Boolean).map(Number);
+  };
+  // A database that hangs rather than refuses (a cut link): every process stopped.
+  const signalAll = (signal) => { for (const pid of processes()) process.kill(pid, signal); };
   return {
     name: 'postgresql',
     database: url,
     start, stop,
+    freeze: () => signalAll('SIGSTOP'),
+    thaw: () => signalAll('SIGCONT'),
     sql: (statement) => execFileSync('psql', [url, '-At', '-v', 'ON_ERROR_STOP=1', '-c', statement]).toString().trim(),
     remove: () => {
       try { stop('immediate'); } catch { /* already stopped */ }

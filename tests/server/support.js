@@ -173,32 +173,36 @@ function connect(url) {
 }
 
 // A room made on `server`: its host's connection and the relay's answer.
-async function room(server) {
+async function room(server, ms = 5000) {
   const host = connect(relayUrl(server));
   await host.opened;
   host.say({ create: true });
-  const made = await host.next();
+  const made = await host.next(ms);
   return { host, made };
 }
 
 // The relay's first answer to one word, and whether it closed after it.
-async function askRelay(server, words) {
+async function askRelay(server, words, ms = 5000) {
   const client = connect(relayUrl(server));
   await client.opened;
   client.say(words);
-  const answer = await client.next();
+  const answer = await client.next(ms);
   const after = await client.next().catch(() => ({}));
   if (!after.closed) client.socket.close();
   return { answer, closed: !!after.closed };
 }
 
 // A headless korvalix with its own key script on `drive`; ended resolves
-// with its status, its stderr and its state dump.
-function play(args, drive, keys) {
+// with its status, its stderr and its state dump. `command` is the program
+// and what goes before the game's own arguments: the build's game, or
+// another build, such as the Windows one under Wine; `env` goes over this
+// process's environment.
+function play(args, drive, keys, command = [gameProgram], env = {}) {
   fs.writeFileSync(path.join(drive, '..', 'keys.txt'), keys);
   const state = path.join(drive, '..', 'state.json');
-  const child = spawn(gameProgram, ['--headless', '--drive', drive, '--dump-state', state,
-    ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(command[0], [...command.slice(1), '--headless', '--drive', drive, '--dump-state', state,
+    ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args],
+  { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...env } });
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
   const killer = setTimeout(() => child.kill('SIGKILL'), 120000);
@@ -237,18 +241,21 @@ async function roomOpenedBy(game) {
 // A two-pilot game: the host opens its room through `hostServer`'s relay,
 // its guest and a spectator are given `joinServer`'s; all three must end in
 // the host's state. Resolves with the room's code and the three ends.
-async function gameThroughRelay(hostServer, joinServer) {
+// `programs` may give each seat another command than the build's game, and
+// `env` goes over this process's environment for each.
+async function gameThroughRelay(hostServer, joinServer, programs = {}, env = {}) {
   const assert = require('node:assert');
   const { hostKeys, guestKeys } = relayKeys;
-  const hostGame = play(['--relay', hostServer.url, '--host'], copyDrive(), hostKeys);
+  const hostGame = play(['--relay', hostServer.url, '--host'], copyDrive(), hostKeys, programs.host, env);
   const code = await roomOpenedBy(hostGame);
-  const guestGame = play(['--relay', joinServer.url, '--join', code], copyDrive(), guestKeys);
+  const guestGame = play(['--relay', joinServer.url, '--join', code], copyDrive(), guestKeys, programs.guest, env);
+  // A guest turned away leaves the host waiting for another.
+  guestGame.ended.then(({ status }) => status !== 0 && hostGame.child.kill());
   await new Promise((resolve) => setTimeout(resolve, 300));
-  const watcherGame = play(['--relay', joinServer.url, '--watch', code], copyDrive(), '');
+  const watcherGame = play(['--relay', joinServer.url, '--watch', code], copyDrive(), '', programs.watcher, env);
   const [host, guest, watcher] = await Promise.all([hostGame.ended, guestGame.ended, watcherGame.ended]);
-  assert.strictEqual(host.status, 0, host.errors);
-  assert.strictEqual(guest.status, 0, guest.errors);
-  assert.strictEqual(watcher.status, 0, watcher.errors);
+  const said = `host: ${host.errors}\nguest: ${guest.errors}\nspectator: ${watcher.errors}`;
+  assert.deepStrictEqual([host.status, guest.status, watcher.status], [0, 0, 0], said);
   assert.strictEqual(guest.state(), host.state());
   assert.strictEqual(watcher.state(), host.state());
   assert.match(host.state(), /"playerCount": 2/);

@@ -1,12 +1,14 @@
 'use strict';
 // Two pilots through korvalix-server's relay with the page: a page that opens
-// a room and a native headless game that joins it, two pages, and a page
-// that asks an instance without the room and follows it to the one that
-// holds it, each pair playing one game to identical ends.
+// a room and a native headless game that joins it, two pages, a page that
+// asks an instance without the room and follows it to the one that holds it,
+// and a window (on a virtual X server) that opens a room and a page that
+// joins it, each pair playing one game to identical ends.
 //   node tests/web/netplay_test.js SERVER   (ctest runs it as browser.netplay)
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn, execFileSync } = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -40,23 +42,45 @@ async function roomOf(page) {
   return handle.jsonValue();
 }
 
-// A headless native game through the relay at `url` (`--join CODE` or
-// `--host`); `errors()` is what it has said so far, `ended` its end.
-function nativePilot(url, relayArgs, keys) {
+// A native game through the relay at `url` (`--join CODE` or `--host`):
+// headless, or with `window` a window on a virtual X server of its own,
+// paced in real time as a player's is, that also leaves its last picture;
+// `env` goes over this process's environment. `errors()` is what it has
+// said so far, `ended` its end.
+function nativePilot(url, relayArgs, keys, { window = false, env = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-netplay-native-'));
   fs.cpSync(t.readyDrive, path.join(dir, 'drive'), { recursive: true });
   fs.writeFileSync(path.join(dir, 'keys.txt'), keys + '\n');
-  const child = spawn(t.binary, ['--headless', '--drive', path.join(dir, 'drive'), '--script', path.join(dir, 'keys.txt'),
-                                 '--dump-state', path.join(dir, 'state.json'), '--relay', url, ...relayArgs],
-                      { stdio: ['ignore', 'ignore', 'pipe'] });
+  const files = { state: path.join(dir, 'state.json'), png: path.join(dir, 'shot.png') };
+  const game = ['--drive', path.join(dir, 'drive'), '--script', path.join(dir, 'keys.txt'),
+                '--dump-state', files.state, '--relay', url, ...relayArgs];
+  const child = window
+    ? spawn('xvfb-run', ['-a', '-s', '-screen 0 1024x768x24', t.binary, ...game, '--screenshot', files.png],
+            { stdio: ['ignore', 'ignore', 'pipe'],
+              env: { ...process.env, SDL_AUDIODRIVER: 'dummy', XDG_CONFIG_HOME: path.join(dir, 'config'),
+                     ASAN_OPTIONS: 'detect_leaks=0', ...env } })
+    : spawn(t.binary, ['--headless', ...game], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...env } });
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
   const ended = new Promise((resolve) => child.once('exit', (status) => {
-    const state = fs.existsSync(path.join(dir, 'state.json')) ? fs.readFileSync(path.join(dir, 'state.json'), 'utf8') : '';
+    const read = (file, coding) => (fs.existsSync(file) ? fs.readFileSync(file, coding) : null);
+    const state = read(files.state, 'utf8');
+    const png = read(files.png);
     fs.rmSync(dir, { recursive: true, force: true });
-    resolve({ status, errors, state: state ? JSON.parse(state) : null });
+    resolve({ status, errors, state: state ? JSON.parse(state) : null, png: png && png.toString('base64') });
   }));
-  return { ended, errors: () => errors };
+  return { ended, errors: () => errors, stop: () => child.kill('SIGTERM') };
+}
+
+// The room a native host opened, from what it said on stderr.
+async function roomOpenedBy(native) {
+  let code = null;
+  for (let i = 0; i < 200 && !code; ++i) {
+    await t.sleep(50);
+    code = (/room ([A-Z]{6})/.exec(native.errors()) || [])[1];
+  }
+  assert.ok(code, native.errors());
+  return code;
 }
 
 function nativeGuest(url, code) {
@@ -113,12 +137,7 @@ test('a page served by another instance on the same database is sent to the room
   const other = await startServer(shared);
   context.after(() => other.stop());
   const native = nativePilot(holder.url, ['--host'], hostKeys);
-  let code = null;
-  for (let i = 0; i < 200 && !code; ++i) {
-    await t.sleep(50);
-    code = (/room ([A-Z]{6})/.exec(native.errors()) || [])[1];
-  }
-  assert.ok(code, native.errors());
+  const code = await roomOpenedBy(native);
   const browser = await t.launchBrowser();
   context.after(() => browser.close());
   const { page, problems } = await t.openPage(browser);
@@ -128,5 +147,63 @@ test('a page served by another instance on the same database is sent to the room
   assert.equal(result.status, 0);
   assert.deepEqual(result.state, host.state);
   assert.equal(result.state.state.playerCount, 2);
+  assert.deepEqual(problems, []);
+});
+
+const noDisplay = fs.existsSync('/usr/bin/xvfb-run') ? false : 'no xvfb-run for the window';
+
+test('a window opens a room through the relay and a page joins it: both end alike', { skip: skip || noDisplay },
+     async (context) => {
+  const server = await startServer();
+  context.after(() => server.stop());
+  const window = nativePilot(server.url, ['--host'], hostKeys, { window: true });
+  context.after(() => window.stop());
+  const code = await roomOpenedBy(window);
+  const browser = await t.launchBrowser();
+  context.after(() => browser.close());
+  const { page, problems } = await t.openPage(browser);
+  await page.goto(t.pageAddress(server.url, { join: code, script: guestKeys, fast: '1' }));
+  const [native, result] = await Promise.all([window.ended, t.resultOf(page, 180000)]);
+  assert.equal(native.status, 0, native.errors);
+  assert.equal(result.status, 0);
+  assert.deepEqual(result.state, native.state);
+  assert.equal(result.state.state.playerCount, 2);
+  assert.equal(result.state.state.pilots[0].name, 'Ann');
+  // The page's canvas holds the window's last picture, pixel for pixel.
+  assert.equal(await t.canvasDifference(page, native.png), null);
+  assert.deepEqual(problems, []);
+});
+
+test('a page served over https meets the relay at wss://, and a native game joins through https', { skip },
+     async (context) => {
+  const { testAuthority, tlsFront } = require('../server/tls_front.js');
+  const authority = testAuthority();
+  context.after(() => authority.remove());
+  const server = await startServer();
+  context.after(() => server.stop());
+  const credentials = authority.issue(['IP:127.0.0.1']);
+  const front = await tlsFront(server.url, credentials);
+  context.after(() => front.close());
+  const secure = `https://127.0.0.1:${front.port}/`;
+  // Chromium trusts this one server's key, as a browser trusts a real
+  // server's certificate; the native game trusts the test's authority.
+  const key = new crypto.X509Certificate(credentials.cert).publicKey.export({ type: 'spki', format: 'der' });
+  const browser = await t.launchBrowser([
+    `--ignore-certificate-errors-spki-list=${crypto.createHash('sha256').update(key).digest('base64')}`]);
+  context.after(() => browser.close());
+  const { page, problems } = await t.openPage(browser);
+  const sockets = [];
+  const devtools = await page.createCDPSession();
+  await devtools.send('Network.enable');
+  devtools.on('Network.webSocketCreated', ({ url }) => sockets.push(url));
+  await page.goto(t.pageAddress(secure, { online: 'host', script: hostKeys, fast: '1' }));
+  const code = await roomOf(page);
+  const native = await nativePilot(secure, ['--join', code], guestKeys, { env: { SSL_CERT_FILE: authority.caFile } }).ended;
+  const result = await t.resultOf(page);
+  assert.equal(native.status, 0, native.errors);
+  assert.equal(result.status, 0);
+  assert.deepEqual(result.state, native.state);
+  assert.equal(result.state.state.playerCount, 2);
+  assert.deepEqual(sockets, [`wss://127.0.0.1:${front.port}/relay`]);
   assert.deepEqual(problems, []);
 });

@@ -7,17 +7,20 @@
 // I/O threads: each question goes to one worker thread of the directory and
 // its answer comes back through a callback, called on that worker (post it
 // to your own strand). The worker also renews this instance's heartbeat
-// every third of `lease`; an instance silent for a whole `lease` (killed,
-// cut off) is taken for dead by the others, and its rooms are forgotten.
+// every third of `lease`; an instance silent for a whole lease of its own
+// (killed, cut off) is taken for dead by the others, and its rooms are
+// forgotten.
 //
-// When the database cannot be reached the relay carries on alone: a room is
-// made without the directory's word on its code, a join finds only the rooms
-// held here.
+// When the database cannot be reached, or has not answered within
+// `patience`, the relay carries on alone: a room is made without the
+// directory's word on its code, a join finds only the rooms held here.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -31,7 +34,8 @@ namespace korvalix::server {
 class RoomDirectory {
 public:
     // `url`: the relay's address as players reach this instance (ws://HOST:PORT/relay).
-    RoomDirectory(Store& store, std::string url, std::chrono::milliseconds lease);
+    RoomDirectory(Store& store, std::string url, std::chrono::milliseconds lease,
+                  std::chrono::milliseconds patience = std::chrono::seconds(5));
     ~RoomDirectory();
     RoomDirectory(const RoomDirectory&) = delete;
     RoomDirectory& operator=(const RoomDirectory&) = delete;
@@ -54,8 +58,23 @@ public:
 
 private:
     using Job = std::function<void()>;
-    void post(Job job, Job refused);
+    // A question's answer, given once: by the worker, or without the
+    // database's word when the worker is late or the queue full.
+    class Answer {
+    public:
+        explicit Answer(std::function<void(std::optional<std::string>)> done) : done_(std::move(done)) {}
+        // False when it was given already.
+        bool give(std::optional<std::string> value);
+        bool given();
+
+    private:
+        std::mutex mutex_;
+        std::function<void(std::optional<std::string>)> done_;
+    };
+
+    void post(Job job, const std::shared_ptr<Answer>& answer);
     void work();
+    void watch();
     void renew();
     Millis now() const;
 
@@ -63,13 +82,18 @@ private:
     std::string url_;
     std::string instance_;
     std::chrono::milliseconds lease_;
+    std::chrono::milliseconds patience_;
     std::set<std::string> held_;  // the worker's: codes recorded as this instance's
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> jobs_;
+    // The answers the worker owes, by when the watch gives them instead.
+    std::multimap<std::chrono::steady_clock::time_point, std::weak_ptr<Answer>> owed_;
+    std::condition_variable watchWake_;
     bool stopping_ = false;
     std::thread worker_;
+    std::thread watcher_;
 };
 
 }  // namespace korvalix::server

@@ -120,26 +120,25 @@ public:
     virtual int schemaVersion() = 0;
 
     // The relay's room directory, for instances of the server that share one
-    // database. Each instance renews its row while it lives; one silent since
-    // before `silentSince` is dead, and so are the rooms it held. Times are
-    // the instance's own clock.
+    // database. Each instance renews its row while it lives; one silent for
+    // longer than its own `lease` is dead, and so are the rooms it held.
+    // Times are the instances' clocks.
     //
-    // Renews `instance`'s heartbeat (recording its url) and removes the rows
-    // of instances silent since before `silentSince`, their rooms with them.
-    // False when the instance had no row any more (taken for dead while it
-    // stalled): its rooms must be recorded again.
-    virtual bool renewInstance(const std::string& instance, const std::string& url, Millis now,
-                               Millis silentSince) = 0;
+    // Renews `instance`'s heartbeat (recording its url and lease) and removes
+    // the rows of dead instances, their rooms with them. False when the
+    // instance had no row any more (taken for dead while it stalled): its
+    // rooms must be recorded again.
+    virtual bool renewInstance(const std::string& instance, const std::string& url, Millis now, Millis lease) = 0;
     // A new instance at `url`: an earlier one there (the same server before a
     // restart) took its rooms with it.
-    virtual void replaceInstance(const std::string& instance, const std::string& url, Millis now) = 0;
+    virtual void replaceInstance(const std::string& instance, const std::string& url, Millis now, Millis lease) = 0;
     // The instance stops: its rooms go.
     virtual void removeInstance(const std::string& instance) = 0;
     // Records `code` as held by `instance`; false when the code is taken.
     virtual bool claimRoom(const std::string& code, const std::string& instance, Millis now) = 0;
     virtual void releaseRoom(const std::string& code, const std::string& instance) = 0;
     // The live instance holding `code`, if any.
-    virtual std::optional<RoomPlace> findRoom(const std::string& code, Millis silentSince) = 0;
+    virtual std::optional<RoomPlace> findRoom(const std::string& code, Millis now) = 0;
 };
 
 // "postgresql://..." or "postgres://...": PostgreSQL; anything else is a

@@ -162,8 +162,10 @@ function connect(url) {
     next(ms = 5000) {
       if (queue.length) return Promise.resolve(queue.shift());
       return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error('nothing came')), ms);
-        waiting.push((item) => { clearTimeout(timer); resolve(item); });
+        const waiter = (item) => { clearTimeout(timer); resolve(item); };
+        // A wait that gave up takes nothing that comes later.
+        const timer = setTimeout(() => { waiting.splice(waiting.indexOf(waiter), 1); reject(new Error('nothing came')); }, ms);
+        waiting.push(waiter);
       });
     },
     say(words) { socket.send(JSON.stringify(words)); },

@@ -1,6 +1,7 @@
 // Networked games over loopback with random keys and random faults (key
-// packets lost, a guest who leaves mid-game): the two machines never
-// disagree, and where both play to the end they end alike.
+// packets lost, a line whose delay wanders so that packets overtake one
+// another, a guest who leaves mid-game): the two machines never disagree,
+// and where both play to the end they end alike.
 //   KORVALIX_NET_SOAK_GAMES=N   games to play (1000 by default; bench/soak.sh ci plays fewer)
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include "net/lockstep.hpp"
 #include "platform/failure.hpp"
 #include "support/scratch_drive.hpp"
+#include "udp_delay_line.hpp"
 
 namespace korvalix {
 namespace {
@@ -126,6 +128,7 @@ void fly(Game& game, long frames, long leaveAt, Side& side) {
 
 struct SoakFigures {
     long games = 0, desyncs = 0, differing = 0, left = 0, parted = 0, failures = 0;
+    long wandering = 0, overtaken = 0;  // games on a line whose delay wanders; packets overtaken there
 };
 
 void playOne(uint64_t seed, SoakFigures& figures) {
@@ -133,13 +136,25 @@ void playOne(uint64_t seed, SoakFigures& figures) {
     const double loss = std::uniform_real_distribution<double>(0, 0.2)(random);
     const long frames = 300 + long(random() % 1500);
     const long leaveAt = random() % 5 == 0 ? long(100 + random() % 200) : -1;
+    // Half the games cross a line of 0.2 to 1.5 ms whose delay wanders by up
+    // to as much again: every packet takes its own time, and many overtake
+    // another (a machine running free sends one every few tenths of a
+    // millisecond). Short delays keep a game quick: the lockstep paces both
+    // machines to the line, and a soak plays many games.
+    std::optional<bench::LineFaults> line;
+    if (random() % 2) {
+        const double delay = std::uniform_real_distribution<double>(0.2, 1.5)(random);
+        line = bench::LineFaults{delay, std::uniform_real_distribution<double>(0, delay)(random)};
+    }
     std::string problem;
     auto hostLink = EnetTransport::listen(0, problem);
     if (!hostLink) {
         ++figures.failures;
         return;
     }
-    const uint16_t port = hostLink->port();
+    std::optional<bench::UdpDelayLine> badLine;
+    if (line) badLine.emplace(hostLink->port(), *line, seed * 11);
+    const uint16_t port = badLine ? badLine->port() : hostLink->port();
     testing::ScratchDrive hostDrive, guestDrive;
     Side host, guest;
     std::thread hosting([&] {
@@ -173,14 +188,19 @@ void playOne(uint64_t seed, SoakFigures& figures) {
     }
     hosting.join();
     ++figures.games;
+    if (badLine) {
+        ++figures.wandering;
+        figures.overtaken += badLine->overtaken();
+    }
     figures.desyncs += host.desync + guest.desync;
     figures.left += guest.left;
     const bool parted = host.parted || guest.parted;
     figures.parted += parted;
     if (!guest.left && !parted && !guest.state.empty() && host.state != guest.state) {
         ++figures.differing;
-        std::fprintf(stderr, "net soak: game %llu (loss %.2f, %ld frames) ended apart\n",
-                     static_cast<unsigned long long>(seed), loss, frames);
+        std::fprintf(stderr, "net soak: game %llu (loss %.2f, line %.1f +- %.1f ms, %ld frames) ended apart\n",
+                     static_cast<unsigned long long>(seed), loss, line ? line->delayMs : 0.0,
+                     line ? line->jitterMs : 0.0, frames);
     }
 }
 
@@ -193,10 +213,11 @@ void BM_Soak_Net(benchmark::State& bench) {
     bench.counters["games"] = double(figures.games);
     bench.counters["desyncs"] = double(figures.desyncs);
     const bool good = figures.desyncs == 0 && figures.differing == 0 && figures.failures == 0;
-    std::printf("soak: %ld networked games (%ld with a guest who left, %ld where a machine went silent so long that "
-                "the other played on alone), %ld desyncs, %ld ending apart, %ld that could not start: %s\n",
-                figures.games, figures.left, figures.parted, figures.desyncs, figures.differing, figures.failures,
-                good ? "no failure" : "FAILED");
+    std::printf("soak: %ld networked games (%ld with a guest who left, %ld on a wandering line where %ld packets "
+                "overtook another, %ld where a machine went silent so long that the other played on alone), %ld "
+                "desyncs, %ld ending apart, %ld that could not start: %s\n",
+                figures.games, figures.left, figures.wandering, figures.overtaken, figures.parted, figures.desyncs,
+                figures.differing, figures.failures, good ? "no failure" : "FAILED");
 }
 BENCHMARK(BM_Soak_Net)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

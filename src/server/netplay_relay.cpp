@@ -41,8 +41,10 @@ using Socket = net::basic_stream_socket<net::ip::tcp, net::io_context::executor_
 // pinged, and one silent for twice as long is gone (half-open connections
 // would otherwise hold their rooms for ever).
 constexpr auto idleCheck = std::chrono::seconds(150);
-// A member that does not read is cut when this many messages wait for it.
+// A member that does not read is cut when this many messages, or this many
+// bytes (a few catch-ups of a whole game), wait for it.
 constexpr std::size_t slowestReader = 4096;
+constexpr std::size_t slowestReaderBytes = 4 * 1024 * 1024;
 // A waiting slot that held a frame larger than this gives its memory back.
 constexpr std::size_t keptSlotBytes = 4096;
 
@@ -72,20 +74,29 @@ public:
     };
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
+    // Whether `more` bytes would pass the bound for one member.
+    bool full(std::size_t more) const { return count_ >= slowestReader || bytes_ + more > slowestReaderBytes; }
     Message& front() { return slots_[head_]; }
+    // The message is filled in place; count its bytes once it is (counted()).
     Message& push() {
         if (count_ == slots_.size()) grow();
         return slots_[(head_ + count_++) % slots_.size()];
     }
+    void counted(const Message& message) { bytes_ += message.bytes.size(); }
     void pop() {
         Message& done = slots_[head_];
+        bytes_ -= done.bytes.size();
         if (done.bytes.capacity() > keptSlotBytes) std::string().swap(done.bytes);
         head_ = (head_ + 1) % slots_.size();
         --count_;
     }
     // Drops all but the message being written.
     void dropWaiting() {
-        for (std::size_t i = 1; i < count_; ++i) std::string().swap(slots_[(head_ + i) % slots_.size()].bytes);
+        for (std::size_t i = 1; i < count_; ++i) {
+            Message& dropped = slots_[(head_ + i) % slots_.size()];
+            bytes_ -= dropped.bytes.size();
+            std::string().swap(dropped.bytes);
+        }
         count_ = std::min<std::size_t>(count_, 1);
     }
 
@@ -99,6 +110,7 @@ private:
     std::vector<Message> slots_;
     std::size_t head_ = 0;
     std::size_t count_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 // One connection to the relay: its seat in a room, what waits to be sent,
@@ -437,20 +449,23 @@ void Member::answered(const json& answer) {
 void Member::sendFrame(unsigned char seat, net::const_buffer body) {
     if (closing_) return;
     // A member that does not read is not waited for without end.
-    if (outgoing_.size() >= slowestReader) return cut();
+    if (outgoing_.full(1 + body.size())) return cut();
     Outbox::Message& message = outgoing_.push();
     message.binary = true;
     message.bytes.assign(1, char(seat));
     message.bytes.append(static_cast<const char*>(body.data()), body.size());
+    outgoing_.counted(message);
     if (outgoing_.size() == 1) writeNext();
 }
 
 void Member::sendWord(const json& word) {
     if (closing_) return;
-    if (outgoing_.size() >= slowestReader) return cut();
+    std::string text = word.dump();
+    if (outgoing_.full(text.size())) return cut();
     Outbox::Message& message = outgoing_.push();
     message.binary = false;
-    message.bytes = word.dump();
+    message.bytes = std::move(text);
+    outgoing_.counted(message);
     if (outgoing_.size() == 1) writeNext();
 }
 

@@ -1,5 +1,6 @@
 #include "server/server_options.hpp"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +29,7 @@ const char* const serverUsageText =
     "  --data DIR            the data folder (default $XDG_DATA_HOME/korvalix-server)\n"
     "  --site DIR            the page's files (default: build-web/site beside the build)\n"
     "  --workers N           verifying workers in this process (default 1; 0 for none)\n"
-    "  --threads N           HTTP threads (default: one per core)\n"
+    "  --threads N           HTTP and relay threads (default: one per core it may run on, at least 2)\n"
     "  --game PROGRAM        the korvalix that replays runs (default: the one beside this program)\n"
     "  --drive DIR           the shipped drive runs replay on (default: drive/ beside the game)\n"
     "  --allow-origin ORIGIN another origin the page is served from (CORS), e.g. https://example.org\n"
@@ -45,6 +46,14 @@ const char* const serverUsageText =
     "  --help                this text\n";
 
 namespace {
+
+// The cores this process may run on: a server pinned with taskset or held to
+// a share of the machine runs no more threads than it has cores.
+int coresToRunOn() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) return CPU_COUNT(&cores);
+    return int(std::thread::hardware_concurrency());
+}
 
 int numberArgument(std::string_view option, const char* text, int low, int high) {
     char* end = nullptr;
@@ -111,7 +120,7 @@ ServerOptions parseServerOptions(int argc, const char* const argv[], const fs::p
     if (options.game.empty()) options.game = programFolder / "korvalix";
     if (options.drive.empty()) options.drive = options.game.parent_path() / "drive";
     if (options.site.empty()) options.site = programFolder.parent_path() / "build-web" / "site";
-    if (options.threads == 0) options.threads = std::max(2, int(std::thread::hardware_concurrency()));
+    if (options.threads == 0) options.threads = std::max(2, coresToRunOn());
     return options;
 }
 

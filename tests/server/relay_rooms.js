@@ -83,6 +83,59 @@ test('what cannot be a netplay message is refused and the connection closed', as
   }
 });
 
+// A guest that joins and from then on reads nothing: a WebSocket by hand,
+// whose socket stops reading once its seat is answered.
+function deafGuest(server, code) {
+  const net = require('net');
+  const crypto = require('crypto');
+  const { hostname, port } = new URL(server.url);
+  const socket = net.connect(Number(port), hostname);
+  const key = crypto.randomBytes(16).toString('base64');
+  socket.write(`GET /relay HTTP/1.1\r\nHost: ${hostname}:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n` +
+               `Sec-WebSocket-Key: ${key}\r\nSec-WebSocket-Version: 13\r\n\r\n`);
+  return new Promise((resolve, reject) => {
+    let heard = '';
+    let joined = false;
+    socket.on('error', reject);
+    socket.on('data', (chunk) => {
+      heard += chunk.toString('latin1');
+      // A client speaks only once the server has answered its handshake.
+      if (!joined && heard.includes('\r\n\r\n')) {
+        joined = true;
+        const words = Buffer.from(JSON.stringify({ join: code }));
+        const mask = crypto.randomBytes(4);
+        socket.write(Buffer.concat([Buffer.from([0x81, 0x80 | words.length]), mask, words.map((b, i) => b ^ mask[i % 4])]));
+      }
+      if (heard.includes('{"seat":1}')) {
+        socket.pause();
+        resolve(socket);
+      }
+    });
+  });
+}
+
+test('a guest that reads nothing is cut off, and its host hears that it left', async () => {
+  const server = await startServer();
+  try {
+    const { host, made } = await room(server);
+    const deaf = await deafGuest(server, made.room);
+    assert.deepStrictEqual(await host.next(), { joined: 1, watching: false });
+    // Catch-up sized frames for seat 1, until the relay gives up on it: far
+    // fewer than the host may send, and far more than the socket buffers hold.
+    const frame = new Uint8Array(200 * 1024);
+    frame[0] = 1;
+    let said = null;
+    for (let i = 0; i < 400 && !said; ++i) {
+      host.socket.send(frame);
+      said = await host.next(10).catch(() => null);
+    }
+    assert.deepStrictEqual(said, { left: 1 });
+    deaf.destroy();
+  } finally {
+    await server.stop();
+  }
+});
+
 test('two native games and a spectator play one game through the relay to one end; an unknown room is refused', async () => {
   const server = await startServer();
   try {

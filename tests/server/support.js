@@ -162,8 +162,10 @@ function connect(url) {
     next(ms = 5000) {
       if (queue.length) return Promise.resolve(queue.shift());
       return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error('nothing came')), ms);
-        waiting.push((item) => { clearTimeout(timer); resolve(item); });
+        const waiter = (item) => { clearTimeout(timer); resolve(item); };
+        // A wait that gave up takes nothing that comes later.
+        const timer = setTimeout(() => { waiting.splice(waiting.indexOf(waiter), 1); reject(new Error('nothing came')); }, ms);
+        waiting.push(waiter);
       });
     },
     say(words) { socket.send(JSON.stringify(words)); },
@@ -193,12 +195,14 @@ async function askRelay(server, words, ms = 5000) {
 // A headless korvalix with its own key script on `drive`; ended resolves
 // with its status, its stderr and its state dump. `command` is the program
 // and what goes before the game's own arguments: the build's game, or
-// another build, such as the Windows one under Wine.
-function play(args, drive, keys, command = [gameProgram]) {
+// another build, such as the Windows one under Wine; `env` goes over this
+// process's environment.
+function play(args, drive, keys, command = [gameProgram], env = {}) {
   fs.writeFileSync(path.join(drive, '..', 'keys.txt'), keys);
   const state = path.join(drive, '..', 'state.json');
   const child = spawn(command[0], [...command.slice(1), '--headless', '--drive', drive, '--dump-state', state,
-    ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
+    ...(keys ? ['--script', path.join(drive, '..', 'keys.txt')] : []), ...args],
+  { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...env } });
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
   const killer = setTimeout(() => child.kill('SIGKILL'), 120000);
@@ -237,17 +241,18 @@ async function roomOpenedBy(game) {
 // A two-pilot game: the host opens its room through `hostServer`'s relay,
 // its guest and a spectator are given `joinServer`'s; all three must end in
 // the host's state. Resolves with the room's code and the three ends.
-// `programs` may give each seat another command than the build's game.
-async function gameThroughRelay(hostServer, joinServer, programs = {}) {
+// `programs` may give each seat another command than the build's game, and
+// `env` goes over this process's environment for each.
+async function gameThroughRelay(hostServer, joinServer, programs = {}, env = {}) {
   const assert = require('node:assert');
   const { hostKeys, guestKeys } = relayKeys;
-  const hostGame = play(['--relay', hostServer.url, '--host'], copyDrive(), hostKeys, programs.host);
+  const hostGame = play(['--relay', hostServer.url, '--host'], copyDrive(), hostKeys, programs.host, env);
   const code = await roomOpenedBy(hostGame);
-  const guestGame = play(['--relay', joinServer.url, '--join', code], copyDrive(), guestKeys, programs.guest);
+  const guestGame = play(['--relay', joinServer.url, '--join', code], copyDrive(), guestKeys, programs.guest, env);
   // A guest turned away leaves the host waiting for another.
   guestGame.ended.then(({ status }) => status !== 0 && hostGame.child.kill());
   await new Promise((resolve) => setTimeout(resolve, 300));
-  const watcherGame = play(['--relay', joinServer.url, '--watch', code], copyDrive(), '', programs.watcher);
+  const watcherGame = play(['--relay', joinServer.url, '--watch', code], copyDrive(), '', programs.watcher, env);
   const [host, guest, watcher] = await Promise.all([hostGame.ended, guestGame.ended, watcherGame.ended]);
   const said = `host: ${host.errors}\nguest: ${guest.errors}\nspectator: ${watcher.errors}`;
   assert.deepStrictEqual([host.status, guest.status, watcher.status], [0, 0, 0], said);

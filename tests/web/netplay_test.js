@@ -8,6 +8,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn, execFileSync } = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -43,9 +44,10 @@ async function roomOf(page) {
 
 // A native game through the relay at `url` (`--join CODE` or `--host`):
 // headless, or with `window` a window on a virtual X server of its own,
-// paced in real time as a player's is, that also leaves its last picture.
-// `errors()` is what it has said so far, `ended` its end.
-function nativePilot(url, relayArgs, keys, { window = false } = {}) {
+// paced in real time as a player's is, that also leaves its last picture;
+// `env` goes over this process's environment. `errors()` is what it has
+// said so far, `ended` its end.
+function nativePilot(url, relayArgs, keys, { window = false, env = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalix-netplay-native-'));
   fs.cpSync(t.readyDrive, path.join(dir, 'drive'), { recursive: true });
   fs.writeFileSync(path.join(dir, 'keys.txt'), keys + '\n');
@@ -56,8 +58,8 @@ function nativePilot(url, relayArgs, keys, { window = false } = {}) {
     ? spawn('xvfb-run', ['-a', '-s', '-screen 0 1024x768x24', t.binary, ...game, '--screenshot', files.png],
             { stdio: ['ignore', 'ignore', 'pipe'],
               env: { ...process.env, SDL_AUDIODRIVER: 'dummy', XDG_CONFIG_HOME: path.join(dir, 'config'),
-                     ASAN_OPTIONS: 'detect_leaks=0' } })
-    : spawn(t.binary, ['--headless', ...game], { stdio: ['ignore', 'ignore', 'pipe'] });
+                     ASAN_OPTIONS: 'detect_leaks=0', ...env } })
+    : spawn(t.binary, ['--headless', ...game], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...env } });
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
   const ended = new Promise((resolve) => child.once('exit', (status) => {
@@ -169,5 +171,39 @@ test('a window opens a room through the relay and a page joins it: both end alik
   assert.equal(result.state.state.pilots[0].name, 'Ann');
   // The page's canvas holds the window's last picture, pixel for pixel.
   assert.equal(await t.canvasDifference(page, native.png), null);
+  assert.deepEqual(problems, []);
+});
+
+test('a page served over https meets the relay at wss://, and a native game joins through https', { skip },
+     async (context) => {
+  const { testAuthority, tlsFront } = require('../server/tls_front.js');
+  const authority = testAuthority();
+  context.after(() => authority.remove());
+  const server = await startServer();
+  context.after(() => server.stop());
+  const credentials = authority.issue(['IP:127.0.0.1']);
+  const front = await tlsFront(server.url, credentials);
+  context.after(() => front.close());
+  const secure = `https://127.0.0.1:${front.port}/`;
+  // Chromium trusts this one server's key, as a browser trusts a real
+  // server's certificate; the native game trusts the test's authority.
+  const key = new crypto.X509Certificate(credentials.cert).publicKey.export({ type: 'spki', format: 'der' });
+  const browser = await t.launchBrowser([
+    `--ignore-certificate-errors-spki-list=${crypto.createHash('sha256').update(key).digest('base64')}`]);
+  context.after(() => browser.close());
+  const { page, problems } = await t.openPage(browser);
+  const sockets = [];
+  const devtools = await page.createCDPSession();
+  await devtools.send('Network.enable');
+  devtools.on('Network.webSocketCreated', ({ url }) => sockets.push(url));
+  await page.goto(t.pageAddress(secure, { online: 'host', script: hostKeys, fast: '1' }));
+  const code = await roomOf(page);
+  const native = await nativePilot(secure, ['--join', code], guestKeys, { env: { SSL_CERT_FILE: authority.caFile } }).ended;
+  const result = await t.resultOf(page);
+  assert.equal(native.status, 0, native.errors);
+  assert.equal(result.status, 0);
+  assert.deepEqual(result.state, native.state);
+  assert.equal(result.state.state.playerCount, 2);
+  assert.deepEqual(sockets, [`wss://127.0.0.1:${front.port}/relay`]);
   assert.deepEqual(problems, []);
 });

@@ -24,10 +24,11 @@ function script(name) {
   return fs.readFileSync(path.join(scripts, name), 'utf8');
 }
 
-// Debian's chromium, headless, with nothing fetched from anywhere.
-async function launchBrowser() {
+// Debian's chromium, headless, with nothing fetched from anywhere; `more`
+// are further switches.
+async function launchBrowser(more = []) {
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--no-first-run', '--disable-default-apps', '--mute-audio'];
+                '--no-first-run', '--disable-default-apps', '--mute-audio', ...more];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
 }

@@ -19,7 +19,7 @@ struct ServerOptions {
     std::filesystem::path game;        // the korvalix program that replays runs
     std::filesystem::path drive;       // the shipped drive runs replay on
     int workers = 1;                   // verifying threads (0: none in this process)
-    int threads = 0;                   // HTTP threads; 0: one per core, at least 2
+    int threads = 0;                   // HTTP threads; 0: one per core it may run on, at least 2
     std::vector<std::string> allowOrigins;  // other origins the page may be served from
     double rateLimit = 10;             // posts a second per address (0: no limit)
     std::string publicUrl;             // the relay's address as players reach it; empty: from bind and port

@@ -93,6 +93,10 @@ public:
             return false;
         }
         return open(socket, address, addresses, deadline, problem);
+#elif defined(_WIN32)
+        problem = address.url() + " needs TLS, which the Windows build does not speak (it has no OpenSSL): give the "
+                                  "server's ws:// or http:// address";
+        return false;
 #else
         problem = address.url() + " needs TLS, which this build does not speak: give the server's ws:// or http:// address";
         return false;

@@ -55,8 +55,8 @@ test('the Windows game refuses direct play, TLS and an unknown room plainly', as
       [['--join', '127.0.0.1:7474'], /direct play over UDP is not in the Windows build.*--relay/],
       [['--relay', server.url, '--join', 'NOSUCH'], /there is no room NOSUCH/],
       // The Windows build has no TLS (no OpenSSL for Windows here).
-      [['--relay', server.url.replace(/^http:/, 'https:'), '--join', 'ABCDEF'], /TLS/],
-      [['--relay', server.url.replace(/^http:/, 'wss:'), '--host'], /TLS/],
+      [['--relay', server.url.replace(/^http:/, 'https:'), '--join', 'ABCDEF'], /TLS.*Windows build.*ws:\/\//],
+      [['--relay', server.url.replace(/^http:/, 'wss:'), '--host'], /TLS.*Windows build.*ws:\/\//],
     ];
     for (const [args, said] of refusals) {
       const ended = await play(args, copyDrive(), 'idle\n', windows).ended;

@@ -168,7 +168,7 @@ class Relay final : public WebSocketEndpoint, public std::enable_shared_from_thi
 public:
     Relay(RelayLimits limits, std::shared_ptr<RoomDirectory> directory)
         : limits_(limits), directory_(std::move(directory)),
-          random_(limits.codeSeed ? *limits.codeSeed : std::random_device{}()) {}
+          random_(limits.codeSeed ? *limits.codeSeed : std::random_device{}()), alone_(std::random_device{}()) {}
 
     void open(beast::tcp_stream stream, Request request, std::string) override {
         // The connection leaves the HTTP side's executor for the io_context's own.
@@ -219,7 +219,9 @@ public:
     json open(const std::shared_ptr<Member>& member, std::optional<std::string> given) {
         std::lock_guard lock(mutex_);
         std::string code = given && !rooms_.count(*given) ? *given : "";
-        while (code.empty() || rooms_.count(code)) code = newCode();
+        // Without the directory's word nothing keeps this code apart from
+        // another instance's but chance, so it never comes from a seed.
+        while (code.empty() || rooms_.count(code)) code = newCode(alone_);
         auto room = std::make_shared<Room>(code, member->strand_);
         room->seats.push_back(member);
         rooms_[code] = room;
@@ -314,15 +316,15 @@ private:
     std::string unusedCode() {
         std::lock_guard lock(mutex_);
         std::string code;
-        do code = newCode();
+        do code = newCode(random_);
         while (rooms_.count(code));
         return code;
     }
 
-    std::string newCode() {
+    static std::string newCode(std::mt19937_64& random) {
         std::uniform_int_distribution<int> letter(0, 25);
         std::string code;
-        for (int i = 0; i < 6; ++i) code += char('A' + letter(random_));
+        for (int i = 0; i < 6; ++i) code += char('A' + letter(random));
         return code;
     }
 
@@ -331,6 +333,7 @@ private:
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Room>> rooms_;
     std::mt19937_64 random_;
+    std::mt19937_64 alone_;
 };
 
 void Member::start(Request request) {

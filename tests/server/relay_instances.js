@@ -114,8 +114,11 @@ test('a database that hangs costs a room its directory entry, never the room', a
 
 test('two instances racing to make rooms never share a code', async (t) => {
   // One seed: both propose the same codes in the same order, and only the
-  // database keeps them apart.
-  const [a, b] = await Promise.all([instance(['--room-seed', '7']), instance(['--room-seed', '7'])]);
+  // database keeps them apart. A long lease: on a loaded machine a worker
+  // behind sixty claims may miss the short one, be taken for dead and lose
+  // its codes to the other, as it should, but that is not this test.
+  const racer = ['--room-seed', '7', '--room-lease', '60'];
+  const [a, b] = await Promise.all([instance(racer), instance(racer)]);
   t.after(() => Promise.all([a.stop(), b.stop()]));
   const rooms = await Promise.all(Array.from({ length: 60 }, (_, i) => room(i % 2 ? a : b)));
   const codes = rooms.map(({ made }) => made.room);

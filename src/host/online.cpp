@@ -9,16 +9,7 @@
 
 #include "host/dumps.hpp"
 #include "host/player_drive.hpp"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
+#include "net/http_request.hpp"
 
 namespace korvalix {
 
@@ -29,104 +20,10 @@ namespace {
 constexpr int answerMilliseconds = 5000;
 constexpr std::size_t largestAnswer = 1 << 20;
 
-struct Answer {
-    int status = 0;  // 0: no answer
-    std::string body;
-};
-
-// A plain HTTP/1.1 request to an http:// server, one connection, no
-// redirects; `problem` says what went wrong when there is no answer.
-Answer request(const std::string& server, const std::string& method, const std::string& path,
-               const std::string& body, std::string& problem) {
-#ifdef _WIN32
-    (void)server, (void)method, (void)path, (void)body;
-    problem = "the hall of fame cannot be reached from this build yet";
-    return {};
-#else
-    const std::string scheme = "http://";
-    if (server.rfind(scheme, 0) != 0) {
-        problem = "the server must be an http:// address, not \"" + server + "\"";
-        return {};
-    }
-    std::string rest = server.substr(scheme.size());
-    std::string prefix;
-    if (std::size_t slash = rest.find('/'); slash != std::string::npos) {
-        prefix = rest.substr(slash);
-        rest = rest.substr(0, slash);
-    }
-    while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-    std::string host = rest, port = "80";
-    if (std::size_t colon = rest.rfind(':'); colon != std::string::npos && rest.find(']') == std::string::npos) {
-        host = rest.substr(0, colon);
-        port = rest.substr(colon + 1);
-    }
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
-        problem = host + ": " + ::gai_strerror(error);
-        return {};
-    }
-    int fd = -1;
-    for (addrinfo* at = found; at && fd < 0; at = at->ai_next) {
-        fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, at->ai_protocol);
-        if (fd < 0) continue;
-        if (::connect(fd, at->ai_addr, at->ai_addrlen) != 0 && errno != EINPROGRESS) {
-            ::close(fd);
-            fd = -1;
-            continue;
-        }
-        pollfd wait{fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (::poll(&wait, 1, answerMilliseconds) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 ||
-            error != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ::freeaddrinfo(found);
-    if (fd < 0) {
-        problem = "cannot connect to " + server;
-        return {};
-    }
-    std::string text = method + " " + prefix + path + " HTTP/1.1\r\nHost: " + rest +
-                       "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n\r\n" + body;
-    std::size_t sent = 0;
-    std::string received;
-    bool ok = true;
-    while (ok) {
-        pollfd wait{fd, short(sent < text.size() ? POLLOUT : POLLIN), 0};
-        if (::poll(&wait, 1, answerMilliseconds) != 1) {
-            problem = "no answer from " + server;
-            ok = false;
-            break;
-        }
-        if (sent < text.size()) {
-            ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno != EAGAIN && errno != EINTR) ok = false;
-            if (n > 0) sent += std::size_t(n);
-            continue;
-        }
-        char buffer[16384];
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0) break;
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n < 0 || received.size() + std::size_t(n) > largestAnswer) ok = false;
-        else received.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    Answer answer;
-    std::size_t headersEnd = received.find("\r\n\r\n");
-    if (!ok || received.rfind("HTTP/1.", 0) != 0 || headersEnd == std::string::npos) {
-        if (problem.empty()) problem = "no answer from " + server;
-        return {};
-    }
-    answer.status = std::atoi(received.c_str() + 9);
-    answer.body = received.substr(headersEnd + 4);
-    return answer;
-#endif
+// One request to the hall of fame; `problem` says what went wrong when there is no answer.
+net::HttpAnswer request(const std::string& server, const std::string& method, const std::string& path,
+                        const std::string& body, std::string& problem) {
+    return net::httpRequest(server, method, path, body, answerMilliseconds, largestAnswer, problem);
 }
 
 // The value of a JSON field in a flat answer: a string or a number, as text.
@@ -192,7 +89,7 @@ std::string stringField(const std::string& json, const std::string& name) {
 }  // namespace
 
 std::optional<OnlineTicket> askForTicket(const std::string& server, std::string& problem) {
-    Answer answer = request(server, "POST", "/api/tickets", "{}", problem);
+    net::HttpAnswer answer = request(server, "POST", "/api/tickets", "{}", problem);
     if (answer.status != 201) {
         if (problem.empty()) problem = "the server answered " + std::to_string(answer.status);
         return std::nullopt;
@@ -255,7 +152,7 @@ int sendRun(const RunToSend& run) {
     if (run.speed >= 0) body += ",\"speed\":" + std::to_string(run.speed);
     body += "}";
     std::string problem;
-    Answer answer = request(run.server, "POST", "/api/runs", body, problem);
+    net::HttpAnswer answer = request(run.server, "POST", "/api/runs", body, problem);
     if (answer.status != 202) {
         std::fprintf(stderr, "korvalix: the run was not taken: %s\n",
                      answer.status ? field(answer.body, "error").c_str() : problem.c_str());
@@ -265,7 +162,7 @@ int sendRun(const RunToSend& run) {
     std::printf("korvalix: sent to %s; the server is replaying it\n", run.server.c_str());
     std::fflush(stdout);
     for (int i = 0; i < 120; ++i) {
-        Answer status = request(run.server, "GET", "/api/runs/" + id, "", problem);
+        net::HttpAnswer status = request(run.server, "GET", "/api/runs/" + id, "", problem);
         const std::string verdict = field(status.body, "status");
         if (verdict == "verified") {
             std::printf("korvalix: verified; see %s/hall-of-fame\n", run.server.c_str());

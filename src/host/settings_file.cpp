@@ -21,6 +21,7 @@
 
 #include "host/host_file.hpp"
 #include "host/known_folders.hpp"
+#include "net/server_address.hpp"
 #include "platform/host_files.hpp"
 #include "platform/last_words.hpp"
 #include "platform/wide_text.hpp"
@@ -154,8 +155,8 @@ private:
     void onlineEntry(const std::string& name, std::string_view value) {
         if (name == "server") {
             noteGiven(name);
-            if (value.substr(0, 7) == "http://" && value.size() > 7) settings.online.server = std::string(value);
-            else warn("server needs an http:// address, not \"" + std::string(value) + "\"; nothing is sent");
+            if (net::parseServerAddress(std::string(value), false)) settings.online.server = std::string(value);
+            else warn("server needs an http:// or https:// address, not \"" + std::string(value) + "\"; nothing is sent");
             return;
         }
         if (name == "submit") {
@@ -454,7 +455,7 @@ std::string exampleSettings() {
     "# A hall of fame on a korvalix-server, which replays the keys of a run to\n"
     "# find its scores. submit: never (nothing leaves this machine), ask (a line\n"
     "# on stdout says when a run can go; korvalix --submit sends it) or always\n"
-    "# (sent when the program ends).\n"
+    "# (sent when the program ends). The server may be http:// or https://.\n"
     "# server = http://localhost:8000\n"
     "# submit = never\n";
     // What an action does stands on a line of its own, above it: a value

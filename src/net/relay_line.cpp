@@ -8,37 +8,10 @@
 namespace korvalix::net {
 
 std::optional<RelayAddress> parseRelayAddress(const std::string& url) {
-    RelayAddress address;
-    std::string rest;
-    bool known = false;
-    for (const auto& [scheme, secure] : {std::pair{"ws://", false}, {"http://", false}, {"wss://", true}, {"https://", true}})
-        if (url.rfind(scheme, 0) == 0) {
-            rest = url.substr(std::string(scheme).size());
-            address.secure = secure;
-            known = true;
-        }
-    if (!known || rest.empty() || rest.find_first_of(" \t\r\n\"\\") != std::string::npos) return std::nullopt;
-    const std::size_t slash = rest.find('/');
-    address.hostPort = rest.substr(0, slash);
-    std::string port;
-    if (!address.hostPort.empty() && address.hostPort[0] == '[') {
-        const std::size_t close = address.hostPort.find(']');
-        if (close == std::string::npos) return std::nullopt;
-        address.host = address.hostPort.substr(1, close - 1);
-        const std::string after = address.hostPort.substr(close + 1);
-        if (!after.empty() && after[0] != ':') return std::nullopt;
-        if (!after.empty()) port = after.substr(1);
-        else port = address.secure ? "443" : "80";
-    } else {
-        const std::size_t colon = address.hostPort.find(':');
-        address.host = address.hostPort.substr(0, colon);
-        port = colon == std::string::npos ? (address.secure ? "443" : "80") : address.hostPort.substr(colon + 1);
-    }
-    bool digits = !port.empty() && port.size() <= 5;
-    for (char c : port) digits &= std::isdigit(static_cast<unsigned char>(c)) != 0;
-    if (address.host.empty() || !digits || std::stol(port) < 1 || std::stol(port) > 65535) return std::nullopt;
-    address.port = port;
-    address.path = slash == std::string::npos ? "/" : rest.substr(slash);
+    std::optional<ServerAddress> server = parseServerAddress(url, true);
+    if (!server) return std::nullopt;
+    RelayAddress address{*server};
+    if (address.path.empty()) address.path = "/";
     if (address.path.back() == '/') address.path += "relay";
     return address;
 }

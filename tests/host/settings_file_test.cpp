@@ -104,7 +104,7 @@ TEST(SettingsFile, BadLinesAreNamedAndTheRestStillApplies) {
          [](const Settings& s) { EXPECT_EQ(s.window.scale, 5); }},
         {"[online]\nsubmit = often", "korvalix.ini:3: submit needs ask, always or never, not \"often\"; never is used",
          [](const Settings& s) { EXPECT_EQ(s.online.submit, SubmitChoice::never); }},
-        {"[online]\nserver = ftp://example.org", "korvalix.ini:3: server needs an http:// address",
+        {"[online]\nserver = ftp://example.org", "korvalix.ini:3: server needs an http:// or https:// address",
          [](const Settings& s) { EXPECT_EQ(s.online.server, ""); }},
         {"[online]\nport = 80", "korvalix.ini:3: unknown name \"port\" in [online]", {}},
     };
@@ -126,6 +126,9 @@ TEST(SettingsFile, TheOnlineSectionNamesTheServerAndTheChoice) {
     EXPECT_EQ(p.settings.online.server, "http://localhost:8000");
     EXPECT_EQ(p.settings.online.submit, SubmitChoice::ask);
     EXPECT_EQ(parse("[online]\nsubmit = always\n").settings.online.submit, SubmitChoice::always);
+    // A real server sits behind https, sometimes under a path of its own.
+    EXPECT_EQ(parse("[online]\nserver = https://scores.example.org/korvalix/\n").settings.online.server,
+              "https://scores.example.org/korvalix/");
 }
 
 TEST(SettingsFile, TheExampleFileParsesCleanAndChangesNothing) {

@@ -13,7 +13,7 @@ namespace korvalix {
 enum class SubmitChoice { never, ask, always };
 
 struct OnlineSettings {
-    std::string server;  // http://host[:port]
+    std::string server;  // http:// or https://host[:port][/path]
     SubmitChoice submit = SubmitChoice::never;
 };
 

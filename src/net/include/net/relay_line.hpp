@@ -12,18 +12,14 @@
 #include <string>
 
 #include "net/relay_transport.hpp"
+#include "net/server_address.hpp"
 
 namespace korvalix::net {
 
-// ws://HOST[:PORT][/PATH], wss://, http:// or https:// (a server's page):
-// /relay when there is no path, or after a path that ends in a slash.
-struct RelayAddress {
-    bool secure = false;   // wss or https
-    std::string host;      // for the resolver: no brackets round an IPv6 address
-    std::string hostPort;  // as written: HOST or HOST:PORT
-    std::string port;      // 80 or 443 when none was written
-    std::string path;      // /relay
-
+// A relay's address: ws://HOST[:PORT][/PATH], wss://, http:// or https://
+// (a server's page), its path /relay when none is written, or after a path
+// that ends in a slash.
+struct RelayAddress : ServerAddress {
     std::string url() const;   // ws://HOSTPORT/PATH (wss when secure)
     std::string page() const;  // http://HOSTPORT and the path's folder: where the page is
 };

@@ -3,7 +3,8 @@
 // korvalix-server's relay on loopback with a native Linux game, as host and
 // as guest (with a Windows spectator), each with its own key script, and all
 // end in the same state. Direct play and TLS, which the Windows build
-// lacks, and an unknown room are refused plainly.
+// lacks, and an unknown room are refused plainly. korvalix.exe --submit
+// sends a kept run to the same server's hall of fame over http://.
 //   node relay_under_wine.js SERVER NATIVE_GAME DRIVE WINE_RUN KORVALIX_EXE
 // Status 77 (skipped) where the native build beside has no korvalix-server.
 const fs = require('fs');
@@ -18,8 +19,12 @@ for (const [program, what] of [[serverProgram, 'korvalix-server'], [nativeGame, 
 
 const { describe, it, test } = require('node:test');
 const assert = require('node:assert');
-const { execFileSync } = require('child_process');
-const { startServer, copyDrive, play, gameThroughRelay } = require('../server/support.js');
+const { execFile, execFileSync } = require('child_process');
+const path = require('path');
+const { startServer, copyDrive, play, gameThroughRelay, scratchFolder, ticket, ageTicket, gameBuild } =
+  require('../server/support.js');
+const { sqliteStore } = require('../server/stores.js');
+const { onePilotCrash } = require('../server/scripts.js');
 
 const windows = [wineRun, windowsGame];
 const programs = { Linux: [nativeGame], Windows: windows };
@@ -64,6 +69,45 @@ test('the Windows game refuses direct play, TLS and an unknown room plainly', as
       assert.match(ended.errors, said, args.join(' '));
     }
   } finally {
+    await server.stop();
+  }
+});
+
+// The player's folder of the Wine prefix (%APPDATA%\\Korvalix), where
+// korvalix.exe keeps its last run.
+function windowsPlayerFolder() {
+  const appData = execFileSync(wineRun, ['cmd.exe', '/c', 'echo %APPDATA%']).toString().trim();
+  return path.join(execFileSync(wineRun, ['winepath.exe', '-u', appData]).toString().trim(), 'Korvalix');
+}
+
+test('korvalix.exe --submit sends the kept run over http://, and says https:// needs TLS it lacks', async () => {
+  const data = scratchFolder();
+  const server = await startServer(['--workers', '1'], { data });
+  const kept = path.join(windowsPlayerFolder(), 'last-run.json');
+  const submit = () => new Promise((resolve) => {
+    execFile(wineRun, [windowsGame, '--submit'], { timeout: 90000 },
+      (error, stdout, stderr) => resolve({ status: error ? error.code : 0, stdout, stderr }));
+  });
+  try {
+    const dealt = await ticket(server);
+    ageTicket(sqliteStore(data), dealt.ticket, 3600);
+    const run = { ticket: dealt.ticket, speed: 2000, sound: false, build: gameBuild(), bestScore: 1,
+                  script: `seed=${dealt.seed}\n${onePilotCrash('Windows')}` };
+    fs.mkdirSync(path.dirname(kept), { recursive: true });
+    const base = server.url.replace(/\/$/, '');
+    fs.writeFileSync(kept, `${JSON.stringify({ server: base.replace(/^http:/, 'https:'), ...run }, null, 2)}\n`);
+    const refused = await submit();
+    assert.strictEqual(refused.status, 1, refused.stderr);
+    assert.match(refused.stderr, /https:\/\/.* needs TLS, which the Windows build does not speak.*http:\/\//);
+    assert.ok(fs.existsSync(kept), 'the refused run stays kept');
+
+    fs.writeFileSync(kept, `${JSON.stringify({ server: base, ...run }, null, 2)}\n`);
+    const sent = await submit();
+    assert.strictEqual(sent.status, 0, sent.stderr);
+    assert.match(sent.stdout, /verified; see .*\/hall-of-fame/);
+    assert.ok(!fs.existsSync(kept), 'a verified run is no longer kept');
+  } finally {
+    fs.rmSync(kept, { force: true });
     await server.stop();
   }
 });

@@ -154,8 +154,11 @@ int sendRun(const RunToSend& run) {
     std::string problem;
     net::HttpAnswer answer = request(run.server, "POST", "/api/runs", body, problem);
     if (answer.status != 202) {
-        std::fprintf(stderr, "korvalix: the run was not taken: %s\n",
-                     answer.status ? field(answer.body, "error").c_str() : problem.c_str());
+        // The server's own reason where it gave one (a proxy's page or a
+        // redirect gives none).
+        std::string why = answer.status ? field(answer.body, "error") : problem;
+        if (why.empty()) why = "the server answered " + std::to_string(answer.status);
+        std::fprintf(stderr, "korvalix: the run was not taken: %s\n", why.c_str());
         return 1;
     }
     const std::string id = field(answer.body, "run");

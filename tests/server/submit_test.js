@@ -104,11 +104,19 @@ test('korvalix --submit reaches a server behind https, and sends nothing to one 
 });
 
 // A server that holds the connection without a word, one whose answer never
-// ends, and one that says nothing but HTTP's lines: each is given up on in
-// seconds with its own plain word, the run kept.
+// ends, one that speaks no HTTP, and one that sends the run elsewhere: each
+// is given up on in seconds with its own plain word, the run kept, and the
+// redirect not followed.
 test('korvalix --submit gives up on a server that answers wrongly', async (t) => {
   const held = new Set();
+  const heard = { redirecting: '', elsewhere: '' };
+  const listen = (name) => (socket) => socket.on('data', (chunk) => { heard[name] += chunk; });
   const behaviours = {
+    elsewhere: listen('elsewhere'),
+    redirecting: (socket) => {
+      listen('redirecting')(socket);
+      socket.once('data', () => socket.end(`HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:${ports.elsewhere}/api/runs\r\nContent-Length: 0\r\n\r\n`));
+    },
     silent: () => {},
     endless: (socket) => {
       socket.write('HTTP/1.1 202 Accepted\r\nContent-Type: application/json\r\n\r\n{"run":"');
@@ -131,10 +139,11 @@ test('korvalix --submit gives up on a server that answers wrongly', async (t) =>
     { name: 'silent', said: /no answer from 127\.0\.0\.1:\d+ \(/ },
     { name: 'endless', said: /the answer from 127\.0\.0\.1:\d+ is larger than 1048576 bytes/ },
     { name: 'garbled', said: /no answer from 127\.0\.0\.1:\d+ \(/ },
+    { name: 'redirecting', path: '/hall/', said: /the run was not taken: the server answered 307/ },
   ];
   const home = scratchFolder('korvalix-home-');
-  for (const { name, said } of cases) {
-    keep(home, { server: `http://127.0.0.1:${ports[name]}`, ticket: 'ab', speed: 2000, sound: false, build: gameBuild(),
+  for (const { name, path: under = '', said } of cases) {
+    keep(home, { server: `http://127.0.0.1:${ports[name]}${under}`, ticket: 'ab', speed: 2000, sound: false, build: gameBuild(),
                  bestScore: 1, script: onePilotCrash('Nobody') });
     const began = Date.now();
     const refused = await submit(home);
@@ -143,4 +152,8 @@ test('korvalix --submit gives up on a server that answers wrongly', async (t) =>
     assert.ok(Date.now() - began < 20000, `${name}: it took ${Date.now() - began} ms`);
     assert.ok(fs.existsSync(path.join(home, 'korvalix', 'last-run.json')), `${name}: the run stays kept`);
   }
+  // The server's own path goes before the hall of fame's, and its name as written.
+  const asked = new RegExp(`^POST /hall/api/runs HTTP/1\\.1\r\n(.*\r\n)*Host: 127\\.0\\.0\\.1:${ports.redirecting}\r\n`, 'i');
+  assert.match(heard.redirecting, asked);
+  assert.strictEqual(heard.elsewhere, '', 'a redirect is not followed');
 });

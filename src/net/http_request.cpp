@@ -1,10 +1,5 @@
 #include "net/http_request.hpp"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <boost/beast/http.hpp>
-#pragma GCC diagnostic pop
-
 #include "server_connection.hpp"
 
 namespace korvalix::net {

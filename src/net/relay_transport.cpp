@@ -4,20 +4,17 @@
 // fame's requests make too (server_connection.hpp).
 #include "net/relay_line.hpp"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <boost/beast/websocket.hpp>
-#if KORVALIX_SERVER_TLS
-#include <boost/beast/websocket/ssl.hpp>
-#endif
-#pragma GCC diagnostic pop
-
 #include <chrono>
 #include <optional>
 #include <type_traits>
 #include <variant>
 
 #include "server_connection.hpp"
+// After the connection's own Beast headers (the HTTP parser among them).
+#include <boost/beast/websocket.hpp>
+#if KORVALIX_SERVER_TLS
+#include <boost/beast/websocket/ssl.hpp>
+#endif
 
 namespace korvalix::net {
 

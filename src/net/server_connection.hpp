@@ -6,13 +6,16 @@
 // against the system's store and the name the player gave. The Windows
 // build has no OpenSSL yet: it says so at a secure address.
 //
-// Beast's HTTP parser trips GCC's uninitialized-use analysis in optimised
-// and sanitized builds (a boost::optional it returns empty).
+// Beast's HTTP parser, which both the WebSocket's upgrade and the hall of
+// fame's requests use, trips GCC's uninitialized-use analysis in optimised
+// and sanitized builds (a boost::optional it returns empty): included here,
+// once, with that alarm off.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #if KORVALIX_SERVER_TLS
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>
